@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+#include "KvfResources.h"
+#include "KvfStructureRule.h"
+#include "KvfSymbolRule.h"
+#include "input/Status.h"
+
+// A loaded rule set: everything the chord interpreter needs, in one arena.
+struct KvfLogic {
+    KvfResources* resources;
+    KvfSymbolRule* symbols;       // all symbol rules of all files, in reading order
+    KvfStructureRule* structures; // whole-chord shape first, then l+m|r, l|m+r, l|m|r
+    char* buf;                    // where a syllable text is assembled
+    int bufSize;
+};
+
+// Loads the rule files of `filenames` (ended by a null entry) in order, later files
+// extending earlier ones. On failure returns none and leaves nothing behind; `*error` is 0
+// on success, else the code of the failure.
+KvfLogic* KvfLogic_create(const char* const* filenames, int* error);
+void KvfLogic_delete(KvfLogic* logic);
+
+// Makes `buf` hold at least `size` + 1 bytes; the old contents are not kept. When memory
+// is short the old buffer stays and 304 is recorded in the rule set's resources.
+void makeCapacity(KvfLogic* logic, int size);

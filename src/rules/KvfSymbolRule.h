@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+#include "KvfFile.h"
+#include "KvfOutput.h"
+#include "input/Status.h"
+
+// A whole chord, function and special keys included, and what it produces.
+struct KvfSymbolRule {
+    int16_t left;
+    int16_t middle;
+    int16_t right;
+    int16_t function;
+    int16_t special;
+    int exactMatch; // 1: `special` must equal the chord's exactly
+    int funcLock;   // the func lock state under which the rule applies
+    int numLock;    // the num lock state under which the rule applies
+    struct output output;
+    const char* description;
+    KvfSymbolRule* next;
+};
+
+KvfSymbolRule* KvfSymbolRule_create(KvfFile* kvfFile, KvfResources* resources);
+void KvfSymbolRule_setNext(KvfSymbolRule* rule, KvfSymbolRule* next);
+KvfSymbolRule* KvfSymbolRule_getNext(const KvfSymbolRule* rule);
+const char* KvfSymbolRule_getDescription(const KvfSymbolRule* rule);
