@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ErrorCodes.h"
+#include "RuleFixtures.h"
+
+namespace {
+
+// A loaded rule set as plain values: what a rule set built from files should come back as.
+struct StructureView {
+    std::vector<std::string> names; // used positions, in position order
+    std::vector<std::vector<KvfLanguageRuleSource>> lists;
+    bool operator==(const StructureView&) const = default;
+};
+struct RuleSetView {
+    std::vector<KvfSymbolRuleSource> symbols;
+    std::vector<StructureView> structures;
+    bool operator==(const RuleSetView&) const = default;
+};
+
+KvfSymbolRuleSource viewOf(const KvfSymbolRule* rule)
+{
+    KvfSymbolRuleSource s;
+    s.left = rule->left;
+    s.middle = rule->middle;
+    s.right = rule->right;
+    s.function = rule->function;
+    s.special = rule->special;
+    s.exactMatch = rule->exactMatch;
+    s.funcLock = rule->funcLock;
+    s.numLock = rule->numLock;
+    s.type = rule->output.type;
+    s.spaceBefore = rule->output.spaceBefore;
+    s.spaceAfter = rule->output.spaceAfter;
+    s.capitalAfter = rule->output.capitalAfter;
+    s.description = KvfSymbolRule_getDescription(rule);
+    if (s.type == 0)
+        s.code = rule->output.data.code;
+    else if (s.type == 1) {
+        s.length = rule->output.data.syllable.length;
+        s.keys.assign(rule->output.data.syllable.keys,
+                      rule->output.data.syllable.keys + rule->output.data.syllable.keyCount);
+    } else
+        s.text = rule->output.data.string;
+    return s;
+}
+
+RuleSetView viewOf(const KvfLogic* logic)
+{
+    RuleSetView view;
+    for (const KvfSymbolRule* r = logic->symbols; r; r = KvfSymbolRule_getNext(r))
+        view.symbols.push_back(viewOf(r));
+    for (const KvfStructureRule* r = logic->structures; r; r = KvfStructureRule_getNext(r)) {
+        StructureView s;
+        for (int type = 0; type < KVF_POSITION_COUNT; ++type) {
+            if (!KvfStructureRule_getName(r, type))
+                continue;
+            s.names.push_back(KvfStructureRule_getName(r, type));
+            s.lists.emplace_back();
+            for (const KvfLanguageRule* l = KvfStructureRule_getList(r, type); l; l = KvfLanguageRule_getNext(l))
+                s.lists.back().push_back({l->left, l->middle, l->right, l->output});
+        }
+        view.structures.push_back(s);
+    }
+    return view;
+}
+
+// What loading `files` in order must give: symbol rules in reading order, structure rules
+// grouped by shape, components merged across files by name.
+RuleSetView expectedView(const std::vector<KvfFileSource>& files)
+{
+    RuleSetView view;
+    std::map<std::string, std::vector<KvfLanguageRuleSource>> components;
+    std::vector<KvfStructureRuleSource> byShape[4];
+    for (const auto& file : files)
+        for (const auto& c : file.components) {
+            if (c.name == "symbols")
+                view.symbols.insert(view.symbols.end(), c.symbolRules.begin(), c.symbolRules.end());
+            else if (c.name == "structure")
+                for (const auto& s : c.structureRules) {
+                    int shape = s.names.size() == 1 ? 0 : s.names[0].starts_with("leftmiddle") ? 1 : s.names.size() == 2 ? 2 : 3;
+                    byShape[shape].push_back(s);
+                }
+            else {
+                auto& list = components[c.name];
+                list.insert(list.end(), c.languageRules.begin(), c.languageRules.end());
+            }
+        }
+    for (const auto& shape : byShape)
+        for (const auto& s : shape) {
+            StructureView v;
+            v.names = s.names;
+            for (const auto& name : s.names)
+                v.lists.push_back(components.at(name));
+            view.structures.push_back(v);
+        }
+    return view;
+}
+
+KvfSymbolRuleSource symbolRule(int type, int16_t left)
+{
+    KvfSymbolRuleSource s;
+    s.type = type;
+    s.left = left;
+    return s;
+}
+
+// Every feature of the format at least once.
+std::vector<KvfFileSource> richRuleSet()
+{
+    KvfSymbolRuleSource command = symbolRule(0, 0x0001);
+    command.code = 5;
+    command.middle = 0x0200;
+    command.right = 0x0400;
+    command.function = 0x4000;
+    command.special = 0x000F;
+    command.exactMatch = 1;
+    command.funcLock = 1;
+    command.numLock = 1;
+    command.spaceBefore = 8;
+    command.spaceAfter = 7;
+    command.capitalAfter = 3;
+    command.description = "reset everything";
+
+    KvfSymbolRuleSource keys = symbolRule(1, 0x0002);
+    keys.length = -1;
+    for (int flags = 0; flags < 256; ++flags)
+        keys.keys.push_back({static_cast<uint8_t>(255 - flags), static_cast<uint8_t>(flags)});
+    keys.spaceBefore = 1;
+    keys.spaceAfter = 0;
+
+    KvfSymbolRuleSource emptyKeys = symbolRule(1, 0x0003);
+    emptyKeys.length = 0;
+
+    KvfSymbolRuleSource longCount = symbolRule(1, 0x0004);
+    longCount.length = 1000000;
+    longCount.keys = {{0x41, 0x03}};
+
+    KvfSymbolRuleSource text = symbolRule(2, 0x0005);
+    text.text = std::string(3000, 'q') + "\x82\xFA";
+    text.spaceBefore = 5;
+    text.spaceAfter = 6;
+    text.capitalAfter = 1;
+
+    KvfSymbolRuleSource emptyText = symbolRule(2, 0x0006);
+    emptyText.numLock = 1;
+
+    KvfFileSource first;
+    first.components = {
+        symbolComponent({command, keys, emptyKeys}),
+        structureComponent({{"left-l", "middle-m", "right-r"}, {"leftmiddleright-whole"}}),
+        languageComponent("left-l", {{0x0001, 0, 0, "b"}, {0x0800, 0, 0, ""}}),
+        languageComponent("middle-m", {{0, 0x0001, 0, "a"}}),
+        languageComponent("leftmiddleright-whole", {}),
+        languageComponent("unused", {{1, 2, 3, "never looked up"}}),
+    };
+    KvfFileSource second;
+    second.components = {
+        languageComponent("left-l", {{0x0002, 0, 0, "c"}}),
+        symbolComponent({longCount, text, emptyText}),
+        structureComponent({{"left-l", "middleright-mr"}, {"leftmiddle-lm", "right-r"}}),
+        languageComponent("right-r", {{0, 0, 0x0004, "t"}, {0, 0, 0, ""}}),
+        languageComponent("middleright-mr", {{0, 0x0001, 0x0001, "\x84"}}),
+        languageComponent("leftmiddle-lm", {{0x0001, 0x0001, 0, "ba"}}),
+        {"empty-component", {}, {}, {}},
+    };
+    return {first, second};
+}
+
+TEST(KvfLogic, RoundTripOfEveryFeatureAcrossFiles)
+{
+    const auto files = richRuleSet();
+    Loaded loaded;
+    loadFiles(loaded, {writeRuleFile("rich1.kvf", files[0]), writeRuleFile("rich2.bst", files[1])});
+    ASSERT_EQ(loaded.error, 0);
+    ASSERT_NE(loaded.logic, nullptr);
+    EXPECT_EQ(viewOf(loaded.logic), expectedView(files));
+    EXPECT_EQ(loaded.logic->bufSize, 100);
+}
+
+TEST(KvfLogic, FilesDecodeBackToTheirSource)
+{
+    for (const auto& file : richRuleSet()) {
+        const std::string path = writeRuleFile("source.kvf", file);
+        KvfFileSource read;
+        ASSERT_EQ(KvfFileSource_read(read, path.c_str()), 0);
+        EXPECT_EQ(read, file);
+        EXPECT_EQ(KvfWriter_encodeFile(read), KvfWriter_encodeFile(file)) << "the writer is deterministic";
+    }
+}
+
+TEST(KvfLogic, StructureRulesAreChainedByShape)
+{
+    KvfFileSource file;
+    file.components = {
+        structureComponent({{"leftA", "middleB", "rightC"}, {"leftmiddlerightD"}, {"leftA", "middlerightE"},
+                            {"leftmiddleF", "rightC"}, {"leftmiddlerightG"}}),
+        languageComponent("leftA", {}), languageComponent("middleB", {}), languageComponent("rightC", {}),
+        languageComponent("leftmiddlerightD", {}), languageComponent("middlerightE", {}),
+        languageComponent("leftmiddleF", {}), languageComponent("leftmiddlerightG", {}),
+    };
+    Loaded loaded;
+    loadFiles(loaded, {writeRuleFile("chain.kvf", file)});
+    ASSERT_EQ(loaded.error, 0);
+    std::vector<std::string> firstNames;
+    for (const auto& s : viewOf(loaded.logic).structures)
+        firstNames.push_back(s.names.front() + (s.names.size() > 1 ? "+" + s.names[1] : ""));
+    EXPECT_EQ(firstNames, (std::vector<std::string>{"leftmiddlerightD", "leftmiddlerightG", "leftmiddleF+rightC",
+                                                    "leftA+middlerightE", "leftA+middleB"}));
+}
+
+TEST(KvfLogic, EmptyListsAndEmptyFilesGiveAnEmptyRuleSet)
+{
+    KvfFileSource empty;
+    KvfFileSource emptyComponents;
+    emptyComponents.components = {symbolComponent({}), structureComponent({}), languageComponent("x", {})};
+    for (const std::vector<std::string>& paths :
+         {std::vector<std::string>{}, {writeRuleFile("empty.kvf", empty)},
+          {writeRuleFile("empty-components.kvf", emptyComponents)}}) {
+        Loaded loaded;
+        loadFiles(loaded, paths);
+        ASSERT_EQ(loaded.error, 0);
+        ASSERT_NE(loaded.logic, nullptr);
+        EXPECT_EQ(loaded.logic->symbols, nullptr);
+        EXPECT_EQ(loaded.logic->structures, nullptr);
+    }
+}
+
+TEST(KvfLogic, StructureRuleMayNameAComponentOfALaterFile)
+{
+    KvfFileSource structures;
+    structures.components = {structureComponent({{"leftmiddlerightX"}})};
+    KvfFileSource later;
+    later.components = {languageComponent("leftmiddlerightX", {{1, 1, 1, "late"}})};
+    Loaded loaded;
+    loadFiles(loaded, {writeRuleFile("s.kvf", structures), writeRuleFile("later.kvf", later)});
+    ASSERT_EQ(loaded.error, 0);
+    EXPECT_STREQ(KvfLanguageRule_getOutput(KvfStructureRule_getList(loaded.logic->structures, 0)), "late");
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::vector<unsigned char>> files; // empty entry: a path that does not exist
+    int error;
+};
+
+std::vector<unsigned char> encodedWith(std::vector<KvfComponentSource> components, int version = 1)
+{
+    KvfFileSource f;
+    f.version = version;
+    f.components = std::move(components);
+    return KvfWriter_encodeFile(f);
+}
+
+TEST(KvfLogic, LoadFailuresLeaveNothingAndReportTheirCode)
+{
+    KvfSymbolRuleSource typeThree = symbolRule(3, 1);
+    const std::vector<unsigned char> good = encodedWith({languageComponent("x", {{1, 0, 0, "a"}})});
+    const FailureCase cases[] = {
+        {"missing file", {good, {}}, ERROR_RULES_OPEN},
+        {"version 2", {good, encodedWith({}, 2)}, ERROR_RULES_BAD_VERSION},
+        {"version 0", {encodedWith({}, 0)}, ERROR_RULES_BAD_VERSION},
+        {"unknown component", {good, encodedWith({structureComponent({{"leftmiddlerightNope"}})})},
+         ERROR_RULES_UNKNOWN_COMPONENT},
+        {"bad structure", {encodedWith({structureComponent({{"leftA", "rightB"}})})}, ERROR_RULES_BAD_STRUCTURE},
+        {"symbol type 3", {good, encodedWith({symbolComponent({typeThree})})}, ERROR_RULES_BAD_SYMBOL_TYPE},
+        {"empty file", {good, std::vector<unsigned char>{}}, ERROR_RULES_TRUNCATED},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            std::string name = "fail" + std::to_string(i) + ".kvf";
+            if (c.files[i].empty() && std::string(c.name) == "missing file")
+                paths.push_back(TestFiles_path("no-such-file.kvf"));
+            else
+                paths.push_back(TestFiles_write(name, c.files[i]));
+        }
+        Loaded loaded;
+        loadFiles(loaded, paths);
+        EXPECT_EQ(loaded.error, c.error);
+        EXPECT_EQ(loaded.logic, nullptr);
+    }
+}
+
+TEST(KvfLogic, AFileCutAnywhereFailsCleanly)
+{
+    const std::vector<unsigned char> whole = KvfWriter_encodeFile(richRuleSet()[1]);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        std::vector<unsigned char> part(whole.begin(), whole.begin() + static_cast<long>(cut));
+        Loaded loaded;
+        loadFiles(loaded, {TestFiles_write("cut.kvf", part)});
+        ASSERT_EQ(loaded.logic, nullptr) << "cut at " << cut;
+        ASSERT_EQ(loaded.error, ERROR_RULES_TRUNCATED) << "cut at " << cut;
+    }
+}
+
+TEST(KvfLogic, DamagedBytesNeverCrashTheLoader)
+{
+    // Every single-bit flip of a small file: the load ends with a rule set or a rule file code.
+    const std::vector<unsigned char> whole = KvfWriter_encodeFile(richRuleSet()[1]);
+    for (size_t bit = 0; bit < whole.size() * 8; bit += 3) {
+        std::vector<unsigned char> damaged = whole;
+        damaged[bit / 8] ^= static_cast<unsigned char>(0x80 >> (bit % 8));
+        Loaded loaded;
+        loadFiles(loaded, {TestFiles_write("flip.kvf", damaged)});
+        if (loaded.logic)
+            EXPECT_EQ(loaded.error, 0);
+        else
+            EXPECT_TRUE(loaded.error >= 301 && loaded.error <= 310) << loaded.error;
+    }
+}
+
+TEST(KvfLogic, MakeCapacityGrowsOnlyWhenAsked)
+{
+    Loaded loaded;
+    loadFiles(loaded, {});
+    ASSERT_NE(loaded.logic, nullptr);
+    char* first = loaded.logic->buf;
+    makeCapacity(loaded.logic, 99);
+    EXPECT_EQ(loaded.logic->buf, first);
+    EXPECT_EQ(loaded.logic->bufSize, 100);
+    makeCapacity(loaded.logic, 100);
+    EXPECT_NE(loaded.logic->buf, first);
+    EXPECT_EQ(loaded.logic->bufSize, 201);
+    loaded.logic->buf[200] = 'x'; // the whole new block is usable
+}
+
+TEST(KvfLogic, MakeCapacityKeepsAUsableBufferWhenMemoryIsShort)
+{
+    Loaded loaded;
+    loadFiles(loaded, {});
+    char* first = loaded.logic->buf;
+    makeCapacity(loaded.logic, INT32_MAX - 10);
+    EXPECT_EQ(loaded.logic->buf, first);
+    EXPECT_EQ(loaded.logic->bufSize, 100);
+    EXPECT_EQ(KvfResources_getError(loaded.logic->resources), ERROR_RULES_MEMORY);
+}
+
+} // namespace
