@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+// The lowest layer of the key output: one platform key event per call, each after a busy
+// wait of `delay` clock reads (see SetDelay).
+
+// The number of clock reads before every key event; 0 or less means no wait. The wait ends
+// early if the clock reads 0.
+void SetDelay(int millis);
+
+// A key-down event; `extended` non-zero adds the extended-key flag.
+void PressKey(uint8_t virtualKeyCode, uint8_t scanCode, int extended);
+// A key-up event; `extended` non-zero adds the extended-key flag.
+void ReleaseKey(uint8_t virtualKeyCode, uint8_t scanCode, int extended);

@@ -1,0 +1,17 @@
+#include "platform/KeyOutput.h"
+
+#include <ctime>
+#include <windows.h>
+
+void PlatformKeys_sendKeyEvent(uint8_t virtualKey, uint8_t scanCode, int flags)
+{
+    keybd_event(virtualKey, scanCode, static_cast<DWORD>(flags), 0);
+}
+
+unsigned PlatformKeys_mapVirtualKey(unsigned virtualKey) { return MapVirtualKeyA(virtualKey, 0); }
+
+int PlatformKeys_getKeyState(int virtualKey) { return GetKeyState(virtualKey); }
+
+int16_t PlatformKeys_vkKeyScan(char c) { return VkKeyScanA(c); }
+
+long PlatformClock_read() { return static_cast<long>(std::clock()); }
