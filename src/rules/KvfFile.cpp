@@ -10,19 +10,25 @@ namespace {
 const int masks[8] = {128, 64, 32, 16, 8, 4, 2, 1};
 constexpr int INITIAL_BUF_SIZE = 10;
 
-int readBit(KvfFile* f)
+// Fetches the next byte of the file; false (and 305 recorded) when none is left.
+bool fetchByte(KvfFile* f)
 {
-    if (f->bitIndex > 7) {
-        int c = std::fgetc(f->file);
-        if (c == EOF) {
-            f->byte = -1;
-            KvfResources_setError(f->resources, ERROR_RULES_TRUNCATED);
-            return 0;
-        }
-        f->byte = c;
-        f->bytesRead++;
-        f->bitIndex = 0;
+    int c = std::fgetc(f->file);
+    if (c == EOF) {
+        f->byte = -1;
+        KvfResources_setError(f->resources, ERROR_RULES_TRUNCATED);
+        return false;
     }
+    f->byte = c;
+    f->bytesRead++;
+    f->bitIndex = 0;
+    return true;
+}
+
+inline int readBit(KvfFile* f)
+{
+    if (f->bitIndex > 7 && !fetchByte(f))
+        return 0;
     return (f->byte & masks[f->bitIndex++]) ? 1 : 0;
 }
 
@@ -80,11 +86,47 @@ node* getNode(KvfFile* f)
     }
 }
 
+constexpr int DECODE_STEP_COUNT = 510;
+
+// Decoding walks the tree a bit at a time; most codes are short, so a table gives the
+// walk over the unread bits of the current byte in one step.
+KvfDecodeStep* buildRootSteps(KvfFile* f)
+{
+    auto* steps = static_cast<KvfDecodeStep*>(KvfResources_alloc(f->resources, sizeof(KvfDecodeStep) * DECODE_STEP_COUNT));
+    if (!steps)
+        return nullptr;
+    for (int unread = 1; unread <= 8; ++unread)
+        for (int bits = 0; bits < (1 << unread); ++bits) {
+            node* n = f->root;
+            int used = 0;
+            while (used < unread && n->value < 0)
+                n = ((bits >> (unread - 1 - used++)) & 1) ? n->left : n->right;
+            steps[(1 << unread) - 2 + bits] = {n, used};
+        }
+    return steps;
+}
+
 int decode(KvfFile* f)
 {
     node* n = f->root;
-    while (n && n->value < 0)
-        n = readBit(f) ? n->left : n->right;
+    if (!n || n->value >= 0)
+        return n ? n->value : 0;
+    if (f->rootSteps && (f->bitIndex <= 7 || fetchByte(f))) {
+        const int unread = 8 - f->bitIndex;
+        const KvfDecodeStep step = f->rootSteps[(1 << unread) - 2 + (f->byte & ((1 << unread) - 1))];
+        n = step.reached;
+        f->bitIndex += step.bits;
+    }
+    while (n && n->value < 0) {
+        if (f->bitIndex > 7 && !fetchByte(f)) {
+            n = n->right; // a missing bit reads as 0
+            continue;
+        }
+        // Both children loaded and one picked by index: the bits are random, so a branch
+        // on them would be mispredicted half the time.
+        node* const children[2] = {n->right, n->left};
+        n = children[(f->byte >> (7 - f->bitIndex++)) & 1];
+    }
     return n ? n->value : 0;
 }
 
@@ -120,7 +162,10 @@ KvfFile* KvfFile_create(const char* filename, KvfResources* resources)
     f->bytesRead = 0;
     f->byte = 0;
     f->bitIndex = 8;
+    f->rootSteps = nullptr;
     f->root = getNode(f);
+    if (!KvfResources_getError(resources) && f->root->value < 0)
+        f->rootSteps = buildRootSteps(f);
     return f;
 }
 

@@ -22,6 +22,14 @@ struct KvfFile {
     char* buf;    // scratch buffer of readString
     long long fileSize;  // bytes in the file, for bounding counts the file claims
     long long bytesRead;
+    struct KvfDecodeStep* rootSteps; // where the unread bits of the current byte lead from the root
+};
+
+// From the root, the node that the n unread bits of a byte lead to and how many of them
+// it takes; indexed by (1 << n) - 2 + bits, for n = 1..8.
+struct KvfDecodeStep {
+    node* reached;
+    int bits;
 };
 
 // A tree over byte values never needs more inner nodes on one path than this.

@@ -72,4 +72,3 @@ void KvfResources_setError(KvfResources* resources, int error)
         resources->error = error;
 }
 
-int KvfResources_getError(const KvfResources* resources) { return resources->error; }

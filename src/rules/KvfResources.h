@@ -25,4 +25,4 @@ FILE* KvfResources_open(KvfResources* resources, const char* filename);
 void KvfResources_close(KvfResources* resources);
 // Records `error` only when none is recorded yet.
 void KvfResources_setError(KvfResources* resources, int error);
-int KvfResources_getError(const KvfResources* resources);
+inline int KvfResources_getError(const KvfResources* resources) { return resources->error; }
