@@ -21,6 +21,12 @@ struct KvfLogic {
 KvfLogic* KvfLogic_create(const char* const* filenames, int* error);
 void KvfLogic_delete(KvfLogic* logic);
 
+// Interprets one chord and types what it stands for: the first symbol rule that matches
+// (under the func and num locks, then without them), else the first structure rule whose
+// positions all find a language rule. A chord that matches nothing changes nothing.
+void KvfLogic_process(KvfLogic* logic, status* status, int16_t left, int16_t middle, int16_t right, int16_t function,
+                      int16_t special);
+
 // Makes `buf` hold at least `size` + 1 bytes; the old contents are not kept. When memory
 // is short the old buffer stays and 304 is recorded in the rule set's resources.
 void makeCapacity(KvfLogic* logic, int size);

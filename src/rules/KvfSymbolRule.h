@@ -24,3 +24,11 @@ KvfSymbolRule* KvfSymbolRule_create(KvfFile* kvfFile, KvfResources* resources);
 void KvfSymbolRule_setNext(KvfSymbolRule* rule, KvfSymbolRule* next);
 KvfSymbolRule* KvfSymbolRule_getNext(const KvfSymbolRule* rule);
 const char* KvfSymbolRule_getDescription(const KvfSymbolRule* rule);
+
+// 1 when the rule applies to the chord under the given func and num lock states and the
+// KShift lock, else 0.
+int KvfSymbolRule_matches(const KvfSymbolRule* rule, int16_t left, int16_t middle, int16_t right, int16_t function,
+                          int16_t special, int funcLock, int numLock, int shiftLock);
+// Carries out the rule for a chord with the given special keys: updates capitals, spacing
+// and locks in `status`, then runs the command or types the syllable or text.
+void KvfSymbolRule_process(const KvfSymbolRule* rule, int16_t special, status* status);

@@ -73,6 +73,7 @@ struct Loaded {
 
 inline void loadFiles(Loaded& loaded, const std::vector<std::string>& paths)
 {
+    KvfLogic_delete(loaded.logic);
     std::vector<const char*> names;
     for (const auto& p : paths)
         names.push_back(p.c_str());

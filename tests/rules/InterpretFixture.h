@@ -1,0 +1,58 @@
+#pragma once
+// A loaded rule set typing through the recording key output, with the chord input's status
+// rotation before every chord, and the typed text read back from the recorded events.
+#include <gtest/gtest.h>
+
+#include "RuleFixtures.h"
+#include "input/Status.h"
+#include "output/DisplayManager.h"
+#include "output/SyllableStack.h"
+#include "output/TypedText.h"
+#include "platform/KeyOutput.h"
+#include "platform/recording/RecordingKeyOutput.h"
+
+struct Chord {
+    int16_t left = 0, middle = 0, right = 0, function = 0, special = 0;
+};
+
+class InterpretFixture : public ::testing::Test {
+protected:
+    Loaded loaded;
+    status st{};
+
+    void load(const std::vector<KvfFileSource>& files)
+    {
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < files.size(); ++i)
+            paths.push_back(writeRuleFile("interpret" + std::to_string(i) + ".kvf", files[i]));
+        loadFiles(loaded, paths);
+        ASSERT_EQ(loaded.error, 0);
+        std::string printable;
+        for (int c = 0x20; c < 0x7F; ++c)
+            printable.push_back(static_cast<char>(c));
+        ASSERT_EQ(InitializeDisplayManager(TestFiles_write("VkKeyScanChars.txt", printable).c_str()), 0);
+        RecordingKeys_reset();
+        status_reset(st);
+    }
+
+    // What the chord input does around each interpretation.
+    void chord(const Chord& c, int repeating = 0)
+    {
+        st.previousRepeating = st.currentRepeating;
+        st.previousCapitalAfter = st.currentCapitalAfter;
+        st.previousSpaceAfter = st.currentSpaceAfter;
+        st.currentRepeating = repeating;
+        if (GetSyllableCount() == 0)
+            st.previousSpaceAfter = SPACING_NONE;
+        KvfLogic_process(loaded.logic, &st, c.left, c.middle, c.right, c.function, c.special);
+    }
+
+    std::string typed() const
+    {
+        TypedText t;
+        TypedText_reset(t);
+        for (const RecordedKeyEvent& e : RecordingKeys_events())
+            TypedText_keyEvent(t, e.code, (e.flags & PLATFORM_KEY_UP) != 0);
+        return TypedText_text(t);
+    }
+};
