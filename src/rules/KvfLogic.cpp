@@ -195,6 +195,9 @@ KvfLogic* create(const char* const* filenames, KvfResources* resources)
     logic->structures = chainShapes(loader);
     if (!resolveNames(loader, logic->structures))
         return nullptr;
+    logic->index = KvfRuleIndex_create(resources, logic->symbols, logic->structures);
+    if (!logic->index)
+        return nullptr;
     logic->bufSize = INITIAL_BUF_SIZE;
     logic->buf = static_cast<char*>(KvfResources_alloc(resources, INITIAL_BUF_SIZE));
     if (KvfResources_getError(resources))

@@ -8,12 +8,12 @@
 
 namespace {
 
-const char* findMatch(const KvfLanguageRule* first, int16_t left, int16_t middle, int16_t right)
+// The first rule of a list whose sets equal the arguments: an index lookup that gives
+// what a scan of the list in order would.
+const char* findMatch(const KvfLogic* logic, const KvfLanguageRule* first, int16_t left, int16_t middle,
+                      int16_t right)
 {
-    for (const KvfLanguageRule* rule = first; rule; rule = KvfLanguageRule_getNext(rule))
-        if (KvfLanguageRule_matches(rule, left, middle, right))
-            return KvfLanguageRule_getOutput(rule);
-    return nullptr;
+    return KvfRuleIndex_findLanguage(logic->index, first, left, middle, right);
 }
 
 bool isLoneAccent(const char* text)
@@ -68,25 +68,29 @@ void process(char* output, int16_t left, int16_t middle, int16_t right, int16_t 
     MakeAndAddSyllable(output, currentSpaceBefore, status);
 }
 
+// The first symbol rule, in list order, that applies to the chord. Only rules with the
+// chord's left, middle, right and function sets can apply; the index lists those in order.
 const KvfSymbolRule* findSymbol(const KvfLogic* logic, const status* status, int16_t left, int16_t middle,
                                 int16_t right, int16_t function, int16_t special, int funcLock, int numLock)
 {
-    for (const KvfSymbolRule* rule = logic->symbols; rule; rule = KvfSymbolRule_getNext(rule))
-        if (KvfSymbolRule_matches(rule, left, middle, right, function, special, funcLock, numLock, status->kshiftLock))
-            return rule;
+    KvfSymbolRule* const* candidates = KvfRuleIndex_findSymbols(logic->index, left, middle, right, function);
+    for (; candidates && *candidates; ++candidates)
+        if (KvfSymbolRule_matches(*candidates, left, middle, right, function, special, funcLock, numLock,
+                                  status->kshiftLock))
+            return *candidates;
     return nullptr;
 }
 
 // The texts of the first complete split of a structure rule, in typing order; none if the
 // rule has no complete split for these keys.
-int splitTexts(const KvfStructureRule* structure, int16_t left, int16_t middle, int16_t right, const char* texts[3])
+int splitTexts(const KvfLogic* logic, const KvfStructureRule* structure, int16_t left, int16_t middle, int16_t right, const char* texts[3])
 {
-    const char* lmr = findMatch(KvfStructureRule_getList(structure, POSITION_LEFT_MIDDLE_RIGHT), left, middle, right);
-    const char* lm = findMatch(KvfStructureRule_getList(structure, POSITION_LEFT_MIDDLE), left, middle, 0);
-    const char* l = findMatch(KvfStructureRule_getList(structure, POSITION_LEFT), left, 0, 0);
-    const char* mr = findMatch(KvfStructureRule_getList(structure, POSITION_MIDDLE_RIGHT), 0, middle, right);
-    const char* m = findMatch(KvfStructureRule_getList(structure, POSITION_MIDDLE), 0, middle, 0);
-    const char* r = findMatch(KvfStructureRule_getList(structure, POSITION_RIGHT), 0, 0, right);
+    const char* lmr = findMatch(logic, KvfStructureRule_getList(structure, POSITION_LEFT_MIDDLE_RIGHT), left, middle, right);
+    const char* lm = findMatch(logic, KvfStructureRule_getList(structure, POSITION_LEFT_MIDDLE), left, middle, 0);
+    const char* l = findMatch(logic, KvfStructureRule_getList(structure, POSITION_LEFT), left, 0, 0);
+    const char* mr = findMatch(logic, KvfStructureRule_getList(structure, POSITION_MIDDLE_RIGHT), 0, middle, right);
+    const char* m = findMatch(logic, KvfStructureRule_getList(structure, POSITION_MIDDLE), 0, middle, 0);
+    const char* r = findMatch(logic, KvfStructureRule_getList(structure, POSITION_RIGHT), 0, 0, right);
     if (lmr) {
         texts[0] = lmr;
         return 1;
@@ -127,7 +131,7 @@ void KvfLogic_process(KvfLogic* logic, status* status, int16_t left, int16_t mid
     for (const KvfStructureRule* structure = logic->structures; structure;
          structure = KvfStructureRule_getNext(structure)) {
         const char* texts[3];
-        const int count = splitTexts(structure, left, middle, right, texts);
+        const int count = splitTexts(logic, structure, left, middle, right, texts);
         if (count == 0)
             continue;
         size_t lengths[3];
