@@ -149,11 +149,12 @@ std::string TypedText_keyName(uint8_t vk)
             return n.name;
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
         return std::string(1, static_cast<char>(vk));
+    char name[16];
     if (vk >= 0x60 && vk <= 0x69)
-        return "NumPad" + std::to_string(vk - 0x60);
-    if (vk >= 0x70 && vk <= 0x87)
-        return "F" + std::to_string(vk - 0x70 + 1);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "VK_%02X", vk);
-    return hex;
+        std::snprintf(name, sizeof name, "NumPad%d", vk - 0x60);
+    else if (vk >= 0x70 && vk <= 0x87)
+        std::snprintf(name, sizeof name, "F%d", vk - 0x70 + 1);
+    else
+        std::snprintf(name, sizeof name, "VK_%02X", vk);
+    return name;
 }
