@@ -7,6 +7,10 @@
 #include "RuleFixtures.h"
 #include "rules/KvfFile.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 // A reader over a file with the given bytes, in an arena freed with the fixture.
@@ -230,6 +234,21 @@ TEST_F(KvfFileTest, MissingFileAndStickyErrors)
     KvfResources_setError(fresh, ERROR_RULES_BAD_VERSION);
     EXPECT_EQ(KvfResources_getError(fresh), ERROR_RULES_TRUNCATED);
     KvfResources_delete(fresh);
+}
+
+TEST_F(KvfFileTest, CloseFailureIsRecordedAndTheFileForgotten)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows runtime ends the process on a descriptor closed underneath it";
+#else
+    const std::string a = TestFiles_write("close.bin", std::string("a"));
+    FILE* file = KvfResources_open(resources, a.c_str());
+    ASSERT_NE(file, nullptr);
+    ::close(fileno(file)); // the system's close of the stream will now fail
+    KvfResources_close(resources);
+    EXPECT_EQ(error(), ERROR_RULES_CLOSE);
+    EXPECT_EQ(resources->file, nullptr);
+#endif
 }
 
 TEST_F(KvfFileTest, AllocationFailureRecordsOutOfMemory)
