@@ -1,0 +1,26 @@
+#include "Korvanta.h"
+
+#include <cstring>
+
+#include "ComKorvanta.h"
+#include "UsbKorvanta.h"
+
+enum { TYPE_USB = 0, TYPE_COM = 1 };
+
+static int type = TYPE_USB;
+
+int OpenKorvanta(const char* port)
+{
+    if (std::strcmp(port, KORVANTA_USB_PORT) == 0) {
+        type = TYPE_USB;
+        return OpenUsbKorvanta(port);
+    }
+    type = TYPE_COM;
+    return OpenComKorvanta(port);
+}
+
+int PutKorvantaChar(uint8_t b) { return type == TYPE_USB ? PutUsbKorvantaChar(b) : PutComKorvantaChar(b); }
+
+int GetKorvantaChar(uint8_t* b) { return type == TYPE_USB ? GetUsbKorvantaChar(b) : GetComKorvantaChar(b); }
+
+int CloseKorvanta() { return type == TYPE_USB ? CloseUsbKorvanta() : CloseComKorvanta(); }

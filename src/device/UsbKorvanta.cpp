@@ -1,0 +1,20 @@
+#include "UsbKorvanta.h"
+
+#include "ErrorCodes.h"
+#include "SerialChannel.h"
+
+static SerialPort h = {SERIAL_PORT_USB, SERIAL_PORT_INVALID};
+
+int OpenUsbKorvanta(const char* port)
+{
+    char name[512];
+    if (SerialPort_findUsb(port, name, sizeof name) != ERROR_NONE) {
+        h.handle = SERIAL_PORT_INVALID;
+        return ERROR_PORT_OPEN;
+    }
+    return SerialChannel_open(&h, name);
+}
+
+int PutUsbKorvantaChar(uint8_t b) { return SerialChannel_put(&h, b); }
+int GetUsbKorvantaChar(uint8_t* b) { return SerialChannel_get(&h, b); }
+int CloseUsbKorvanta() { return SerialChannel_close(&h); }
