@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ErrorCodes.h"
+#include "fakes/FakeSerialPort.h"
+#include "input/KorvantaToKeyboard.h"
+#include "output/TypedText.h"
+#include "platform/KeyOutput.h"
+#include "platform/recording/RecordingKeyOutput.h"
+#include "rules/RuleFixtures.h"
+
+namespace {
+
+std::vector<int> lockReports;
+void recordLocks(int flags) { lockReports.push_back(flags); }
+
+KvfSymbolRuleSource stringRule(int16_t left, int16_t function, int16_t special, const std::string& text)
+{
+    KvfSymbolRuleSource s;
+    s.left = left;
+    s.function = function;
+    s.special = special;
+    s.exactMatch = 1;
+    s.type = 2;
+    s.text = text;
+    s.spaceBefore = 2;
+    s.capitalAfter = 2;
+    return s;
+}
+
+// Key 0x08 is left bit 0, 0x04 middle bit 0, 0x26 function bit 0, 0x27 function bit 1,
+// 0x22 the shift key.
+KvfFileSource rules()
+{
+    KvfSymbolRuleSource caps;
+    caps.function = 0x0001;
+    caps.code = 3;
+    KvfSymbolRuleSource ctrl;
+    ctrl.function = 0x0002;
+    ctrl.type = 1;
+    ctrl.length = -1;
+    ctrl.keys = {{0x11, 0x01}};
+    KvfFileSource f;
+    f.components = {
+        symbolComponent({caps, ctrl, stringRule(0x0001, 0, 0x0002, "S"), stringRule(0, 0, 0x0002, "^"),
+                         stringRule(0, 0, 0, "0")}),
+        structureComponent({{"leftmiddlerightX"}}),
+        languageComponent("leftmiddlerightX", {{0x0001, 0x0001, 0, "x"}, {0x0001, 0, 0, "a"}}),
+    };
+    return f;
+}
+
+const std::vector<uint8_t> handshake = {0xEE, 0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':',
+                                        '1', '\r', '\n', 0xFA, 0xAA, 0xFA, 0xFA};
+
+class KorvantaToKeyboard : public ::testing::Test {
+protected:
+    std::string ruleFile;
+    std::string charTable;
+
+    void SetUp() override
+    {
+        FakeSerialPort_reset();
+        RecordingKeys_reset();
+        lockReports.clear();
+        ruleFile = writeRuleFile("k2k.kvf", rules());
+        std::string printable;
+        for (int c = 0x20; c < 0x7F; ++c)
+            printable.push_back(static_cast<char>(c));
+        charTable = TestFiles_write("k2k-chars.txt", printable);
+        SetCharacterTablePath(charTable.c_str());
+    }
+    void TearDown() override
+    {
+        SetCharacterTablePath(nullptr);
+        FakeSerialPort_reset();
+    }
+
+    int initialize(const std::string& port = "/dev/ttyS0", const std::string& rulePath = "")
+    {
+        const std::string path = rulePath.empty() ? ruleFile : rulePath;
+        const char* files[] = {path.c_str(), nullptr};
+        return InitializeK2K(0, port.c_str(), 0x2B, files, recordLocks);
+    }
+
+    // Connects, then feeds `bytes` one ProcessK2K at a time.
+    void connectAndType(const std::vector<uint8_t>& bytes)
+    {
+        FakeSerialPort_queueBytes(handshake);
+        ASSERT_EQ(initialize(), 0);
+        RecordingKeys_reset();
+        FakeSerialPort_queueBytes(bytes);
+        while (FakeSerialPort_pendingReads() > 0)
+            ASSERT_EQ(ProcessK2K(), 0);
+    }
+
+    static std::string typed()
+    {
+        TypedText t;
+        TypedText_reset(t);
+        for (const RecordedKeyEvent& e : RecordingKeys_events())
+            TypedText_keyEvent(t, e.code, (e.flags & PLATFORM_KEY_UP) != 0);
+        return TypedText_text(t);
+    }
+
+    // Keys whose last event was a key-down.
+    static std::vector<int> keysLeftDown()
+    {
+        std::map<int, bool> down;
+        for (const RecordedKeyEvent& e : RecordingKeys_events())
+            down[e.code] = (e.flags & PLATFORM_KEY_UP) == 0;
+        std::vector<int> held;
+        for (auto [code, isDown] : down)
+            if (isDown)
+                held.push_back(code);
+        return held;
+    }
+};
+
+TEST_F(KorvantaToKeyboard, HandshakeIsTheDeviceCheckInOrder)
+{
+    FakeSerialPort_queueBytes(handshake);
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(FakeSerialPort_written(), (std::vector<uint8_t>{0xEE, 0xEE, 0xF1, 0xFF, 0xF3, 0x2B}));
+    EXPECT_EQ(TerminateK2K(), 0);
+    EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+}
+
+struct ChordCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string expected;
+};
+
+TEST_F(KorvantaToKeyboard, CollectsChords)
+{
+    const ChordCase cases[] = {
+        {"one chord, interpreted at the chord end", {0x08, 0x04, 0x88, 0x84}, ""},
+        {"one chord", {0x08, 0x04, 0x88, 0x84, 0xFF}, "X"},
+        {"held shift: the chord goes at the letter's release", {0x22, 0x08, 0x88}, "S"},
+        {"shift pressed after the letter", {0x08, 0x22, 0x88}, "S"},
+        {"shift still held for a second letter", {0x22, 0x08, 0x88, 0x08, 0x88}, "SS"},
+        {"shift released last: a chord of shift alone", {0x22, 0x08, 0x88, 0xA2, 0xFF}, "S^"},
+        {"repetition, stopped by a release, then the chord end", {0x08, 0x04, 0xEF, 0xEF, 0x88, 0xEF, 0x84, 0xFF}, "Xxx"},
+        {"repeat byte with nothing collected", {0xEF}, "0"},
+        {"chord end with nothing collected", {0xFF}, "0"},
+        {"releases without presses are forgotten at the chord end", {0x88, 0x84, 0xFF, 0x08, 0x88, 0xFF}, "0a"},
+        {"a key code without a key counts but sets no bit", {0x08, 0x40, 0x88, 0xC0, 0xFF}, "A"},
+    };
+    for (const ChordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectAndType(c.bytes);
+        EXPECT_EQ(typed(), c.expected);
+        EXPECT_EQ(TerminateK2K(), 0);
+    }
+}
+
+TEST_F(KorvantaToKeyboard, ReadTimeOutIsAnEmptyStep)
+{
+    FakeSerialPort_queueBytes(handshake);
+    ASSERT_EQ(initialize(), 0);
+    FakeSerialPort_queueBytes({0x08, 0x04});
+    FakeSerialPort_queueReadCode(ERROR_PORT_READ_TIMEOUT, 3);
+    FakeSerialPort_queueBytes({0x88, 0x84, 0xFF});
+    while (FakeSerialPort_pendingReads() > 0)
+        ASSERT_EQ(ProcessK2K(), 0);
+    EXPECT_EQ(typed(), "X");
+    EXPECT_EQ(TerminateK2K(), 0);
+}
+
+TEST_F(KorvantaToKeyboard, LockCallbackHearsOnlyChanges)
+{
+    connectAndType({0x26, 0xA6, 0xFF, 0x08, 0x88, 0xFF, 0x26, 0xA6, 0xFF});
+    EXPECT_EQ(lockReports, (std::vector<int>{0x01, 0x00}));
+    EXPECT_EQ(typed(), "A") << "caps lock upper-cased the syllable typed while it was on";
+    EXPECT_EQ(TerminateK2K(), 0);
+}
+
+TEST_F(KorvantaToKeyboard, NewConnectionResetsTheTypingStatusWithoutTellingTheCallback)
+{
+    connectAndType({0x26, 0xA6, 0xFF}); // caps lock on
+    EXPECT_EQ(TerminateK2K(), 0);
+    lockReports.clear();
+    connectAndType({0x08, 0x88, 0xFF, 0x08, 0x88, 0xFF});
+    EXPECT_EQ(typed(), "Aa") << "caps lock is off and the first syllable has its capital again";
+    EXPECT_TRUE(lockReports.empty());
+    EXPECT_EQ(TerminateK2K(), 0);
+}
+
+TEST_F(KorvantaToKeyboard, ConnectionEndingReleasesHeldModifiers)
+{
+    // The device drops the line right after a chord that left Control held down.
+    FakeSerialPort_queueBytes(handshake);
+    ASSERT_EQ(initialize(), 0);
+    RecordingKeys_reset();
+    FakeSerialPort_queueBytes({0x27, 0xA7, 0xFF});
+    FakeSerialPort_queueReadCode(ERROR_PORT_READ);
+    int result = 0;
+    while (result == 0)
+        result = ProcessK2K();
+    EXPECT_EQ(result, ERROR_PORT_READ);
+    EXPECT_EQ(keysLeftDown(), std::vector<int>{0x11}) << "Control is held when the line drops";
+    TerminateK2K();
+    EXPECT_TRUE(keysLeftDown().empty()) << "and let go when the connection ends";
+    EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+}
+
+struct InitFailure {
+    const char* name;
+    std::vector<uint8_t> replies;
+    int readCode; // queued before the replies, 0 for none
+    bool badRules;
+    bool badCharTable;
+    int expected;
+};
+
+TEST_F(KorvantaToKeyboard, InitializationFailuresCloseWhatWasOpened)
+{
+    std::vector<uint8_t> wrongVersion = handshake;
+    wrongVersion[3] = 'Q';
+    const InitFailure cases[] = {
+        {"first echo lost still connects", {0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n', 0xFA,
+                                            0xAA, 0xFA, 0xFA}, ERROR_PORT_READ_TIMEOUT, false, false, 0},
+        {"silent device", {}, 0, false, false, ERROR_PORT_READ_TIMEOUT},
+        {"not a Korvanta", wrongVersion, 0, false, false, ERROR_DEVICE_WRONG_VERSION},
+        {"no self-test after reset", {0xEE, 0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n', 0xFA},
+         0, false, false, ERROR_DEVICE_NO_RESET},
+        {"rule file missing", handshake, 0, true, false, ERROR_RULES_OPEN},
+        {"character table missing", handshake, 0, false, true, ERROR_CHARS_OPEN},
+    };
+    for (const InitFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialPort_reset();
+        if (c.readCode)
+            FakeSerialPort_queueReadCode(c.readCode);
+        FakeSerialPort_queueBytes(c.replies);
+        SetCharacterTablePath(c.badCharTable ? TestFiles_path("no-chars.txt").c_str() : charTable.c_str());
+        const int result = initialize("/dev/ttyS0", c.badRules ? TestFiles_path("no-rules.kvf") : "");
+        EXPECT_EQ(result, c.expected);
+        if (result == 0) {
+            EXPECT_EQ(TerminateK2K(), 0);
+        }
+        EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+    }
+}
+
+TEST_F(KorvantaToKeyboard, PortThatCannotBeOpened)
+{
+    FakeSerialPort_failNextOpen(ERROR_PORT_OPEN);
+    EXPECT_EQ(initialize(), ERROR_PORT_OPEN);
+    EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+}
+
+} // namespace
