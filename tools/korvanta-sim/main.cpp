@@ -76,7 +76,7 @@ Options:
   --verbose            log every byte on standard error
   --help               show this text
 Exit status: 0 when stopped or after --drop-after, 2 for a bad option or script, 1 when the
-line cannot be opened.
+line cannot be opened or goes away.
 )";
 
 using Clock = std::chrono::steady_clock;
