@@ -149,7 +149,9 @@ void record(Sink& s, XKeyEvent& event, KeySym stopKey, bool* stop)
         // With Control, the keysym is the key's own one; its case follows Shift.
         KeySym lower = keysym, upper = keysym;
         XConvertCase(keysym, &lower, &upper);
-        s.units.push_back(name + keyName(lower) + "}");
+        name += keyName(lower);
+        name += '}';
+        s.units.push_back(name);
         return;
     }
     if (hasKeysym && keysym == XK_BackSpace) {
@@ -171,7 +173,10 @@ void record(Sink& s, XKeyEvent& event, KeySym stopKey, bool* stop)
         s.units.push_back(text);
         return;
     }
-    s.units.push_back("{" + keyName(keysym) + "}");
+    std::string unit = "{";
+    unit += keyName(keysym);
+    unit += '}';
+    s.units.push_back(unit);
 }
 
 int reportPressed(Display* display)
