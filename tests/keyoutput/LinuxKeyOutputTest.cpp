@@ -68,9 +68,9 @@ TEST_F(LinuxKeyOutputChoice, ForcedOutputsTakeOnlyThemselves)
     EXPECT_STREQ(error, "X display (none): DISPLAY is not set");
     EXPECT_TRUE(FakeUinput_openedPath().empty()) << "a forced output tries nothing else";
 
-    setenv("DISPLAY", ":999", 1);
+    setenv("DISPLAY", ":65000", 1);
     EXPECT_EQ(LinuxKeyOutput_choose("x11", error, sizeof error), LINUX_KEY_OUTPUT_NONE);
-    EXPECT_STREQ(error, "X display :999: cannot connect");
+    EXPECT_STREQ(error, "X display :65000: cannot connect");
 
     FakeUinput_failOpen(EACCES);
     EXPECT_EQ(LinuxKeyOutput_choose("uinput", error, sizeof error), LINUX_KEY_OUTPUT_NONE);

@@ -233,7 +233,10 @@ TEST_F(XKeys, ClosingLetsGoOfHeldKeysAndEmptiesTheSpares)
     down(0x86); // F23, held on a spare keycode
     altCode("130");
     XKeys_sendKeyEvent(static_cast<uint8_t>(XKeys_vkKeyScan('\x9C') & 0xFF), 0); // pound sign, a lent code
-    EXPECT_NE(XSession_pressedKeys(), "");
+    XKeys_numLock(); // a round trip: the server has had every key event
+    const std::string held = XSession_pressedKeys();
+    for (const char* name : {" Control_L\n", " Shift_L\n", " Super_R\n", " F23\n", " sterling\n"})
+        EXPECT_NE(held.find(name), std::string::npos) << name << " is not down:\n" << held;
     EXPECT_GT(keycodesInUse(display), inUse);
     XKeys_close();
     EXPECT_EQ(XSession_pressedKeys(), "");
@@ -243,8 +246,8 @@ TEST_F(XKeys, ClosingLetsGoOfHeldKeysAndEmptiesTheSpares)
 
 TEST_F(XKeys, ConnectingToNoServerSaysWhy)
 {
-    EXPECT_EQ(XKeys_open(":97", error, sizeof error), 0);
-    EXPECT_STREQ(error, "X display :97: cannot connect");
+    EXPECT_EQ(XKeys_open(":65000", error, sizeof error), 0);
+    EXPECT_STREQ(error, "X display :65000: cannot connect");
     XKeys_sendKeyEvent('A', 0);
     EXPECT_EQ(XKeys_vkKeyScan('a'), -1);
 }
