@@ -1,0 +1,155 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/Configuration.h"
+#include "input/KorvantaToKeyboard.h"
+
+// The application's connection logic, without a window system: the connection state, the
+// worker thread that runs one connection of the chord input, the count of failed attempts,
+// the lock flags shown, and the events the front end shows on its main thread.
+//
+// Threads: the main thread (the front end's) calls every function here. A connection runs on
+// a worker thread of its own; it reports only through the event queue, which the main thread
+// drains with KorvantaController_nextEvent. The state is written by the main thread and read
+// by the worker between steps. The worker gets a copy of the settings taken when the
+// connection starts, so settings applied meanwhile never reach it half-changed; they count
+// from the next connection.
+//
+// States and what moves them:
+//   Disconnected  --connect------------------------------> Connecting (a worker starts)
+//   Connecting    --CONNECTED event----------------------> Connected (failure count 0)
+//   Connecting    --DISCONNECTED event, attempt failed---> Disconnected (failure count + 1)
+//   Connected     --disconnect or exit-------------------> Disconnecting
+//   Connected     --reconnect (new settings)-------------> Reconnecting
+//   Connected     --DISCONNECTED event (device error)----> Disconnected
+//   Disconnecting --DISCONNECTED event-------------------> Disconnected
+//   Reconnecting  --DISCONNECTED event-------------------> Disconnected, then at once connect
+//   Connecting, Reconnecting --exit----------------------> Disconnecting
+// Every other request leaves the state alone. A CONNECTED event that comes after an exit
+// (Disconnecting) leaves it Disconnecting, so that the worker stops.
+
+enum KorvantaState {
+    KORVANTA_DISCONNECTED = 0,
+    KORVANTA_CONNECTING = 1,
+    KORVANTA_CONNECTED = 2,
+    KORVANTA_DISCONNECTING = 3,
+    KORVANTA_RECONNECTING = 4,
+};
+
+// Lock flags, as the chord input reports them.
+inline constexpr int LOCK_CAPS = 0x01;
+inline constexpr int LOCK_FUNC = 0x02;
+inline constexpr int LOCK_NUM = 0x04;
+inline constexpr int LOCK_KSHIFT = 0x08;
+
+// The tray icon of each lock: its id, its flag and its tip (also its balloon text).
+struct LockIcon {
+    int id;
+    int flag;
+    const char* tip;
+};
+inline constexpr LockIcon LOCK_ICONS[4] = {
+    {4006, LOCK_CAPS, "Caps Lock"},
+    {4007, LOCK_FUNC, "Func Lock"},
+    {4008, LOCK_NUM, "Num Lock"},
+    {4009, LOCK_KSHIFT, "KShift Lock"},
+};
+
+// Event types. The first three are the window messages of the Windows program (WM_APP + 102
+// to 104); the Windows front end may post them as they are.
+enum KorvantaEventType {
+    KORVANTA_EVENT_CONNECTED = 0x8000 + 102,        // the chord input runs
+    KORVANTA_EVENT_DISCONNECTED = 0x8000 + 103,     // the worker has ended; param 1: the attempt failed
+    KORVANTA_EVENT_LOCK_CHANGED = 0x8000 + 104,     // param: the new lock flags
+    KORVANTA_EVENT_ERROR = 0x8000 + 105,            // an error box; param: the error code
+    KORVANTA_EVENT_SETTINGS_MISSING = 0x8000 + 106, // no connection: a setting was not read
+};
+
+// The error boxes' texts; their title is "Korvanta Error <code>".
+inline constexpr char ERROR_TEXT_CONNECT[] = "Cannot connect to Korvanta";
+inline constexpr char ERROR_TEXT_CONNECTION_LOST[] = "Disconnecting Korvanta because of error";
+inline constexpr char ERROR_TEXT_DISCONNECT[] = "Cannot disconnect from Korvanta";
+
+struct KorvantaEvent {
+    int type = 0;
+    int param = 0;
+    // The lock flags shown before and after the event: the front end adds an icon, with its
+    // balloon, for each flag that came on, and removes one for each that went off.
+    int previousLockFlags = 0;
+    int lockFlags = 0;
+    // For ERROR and SETTINGS_MISSING: a message box's title and text, shown as an error.
+    std::string title;
+    std::string text;
+    // For SETTINGS_MISSING: the setting's name (Configuration.h).
+    std::string setting;
+};
+
+// The chord input's three calls, as the worker makes them. A null member stands for the
+// real one (KorvantaToKeyboard.h).
+struct ChordInput {
+    int (*initialize)(int millis, const char* port, uint8_t repeatParam, const char* const* files,
+                      LockCallback lockCallback);
+    int (*process)();
+    int (*terminate)();
+};
+
+struct ControllerSetup {
+    ChordInput chordInput;
+    // Called after each event is queued, on the thread that queued it (mostly the worker), so
+    // a front end that waits in its own loop (a window's messages, poll) can wake up and drain
+    // the queue. It must not wait for the main thread. May be null.
+    void (*wake)(void* context);
+    void* wakeContext;
+};
+
+// Sets the controller up (null: the real chord input, no wake-up): state Disconnected, no
+// locks, no events. Returns 0 and changes nothing while a worker thread still runs.
+int KorvantaController_initialize(const ControllerSetup* setup);
+
+// The program has started: connect unless the last attempt failed (the user connects by
+// hand then). While a setting is unset it does not connect and queues SETTINGS_MISSING.
+void KorvantaController_start();
+
+// Requests of the user and the settings dialog, main thread only:
+// connect: from Disconnected only; with every setting read, starts a worker (returns 1);
+//   with one unset, queues SETTINGS_MISSING and stays Disconnected (returns 0).
+// disconnect: in every state but Disconnected, Disconnecting.
+// reconnect: in Connected only, Reconnecting; otherwise new settings wait for the next
+//   connection.
+// toggleConnection: the menu's connect item: disconnect when Connected, else connect.
+int connectKorvanta();
+void disconnectKorvanta();
+void reconnectKorvanta();
+void KorvantaController_toggleConnection();
+
+// The program ends: disconnect, then wait at most `waitMilliseconds` for the worker thread
+// to end. Returns 1 when no worker runs any more; 0 when it still runs (it is left to end on
+// its own, within the port's read time-out once the chord input has started). Events still
+// queued are not handled.
+int KorvantaController_exit(int waitMilliseconds);
+
+// Takes the next event, waiting at most `waitMilliseconds` for one, and handles it: the
+// state change, the failure count, the lock flags, a new connection after Reconnecting.
+// Returns 1 with the event for the front end to show, 0 when none came.
+int KorvantaController_nextEvent(KorvantaEvent* event, int waitMilliseconds);
+
+int KorvantaController_getState();
+// The lock flags shown now.
+int KorvantaController_getLockState();
+
+// The rule file paths of a connection, in the order of the active files: language and
+// symbols files as folder, separator, name and ".kvf", booster files with ".bst" in the
+// booster folder; an entry of another type is a separator and the name.
+std::vector<std::string> BuildRuleFilePaths(const ConnectionSettings& settings);
+
+// The language text of the tray icon and menu: while Connected the name of the first
+// active language file, or "Korvanta connected" if there is none; otherwise "Korvanta NOT
+// connected". The tip is the same cut to its 127 characters.
+std::string GetLanguage();
+std::string GetTrayTip();
+
+// The connect item of the menu for a state: its text, and whether it can be chosen.
+const char* GetConnectItemText(int state);
+int IsConnectItemEnabled(int state);

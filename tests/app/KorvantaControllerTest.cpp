@@ -1,0 +1,533 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ErrorCodes.h"
+#include "app/Configuration.h"
+#include "app/KorvantaController.h"
+#include "fakes/FakeSerialPort.h"
+#include "fakes/FakeSettings.h"
+
+namespace {
+
+const std::string sep(1, PATH_SEPARATOR);
+
+// A chord input that the test scripts: what InitializeK2K returns (and whether it waits to
+// be let go first), what each ProcessK2K does, what TerminateK2K returns. Every call is
+// recorded. With nothing scripted, ProcessK2K waits a moment and returns 0, as a read that
+// timed out does.
+namespace chord {
+
+struct Step {
+    int lockFlags; // >= 0: report these lock flags and return 0
+    int result;    // otherwise: return this
+};
+
+std::mutex lock;
+std::condition_variable changed;
+bool holdInitialize = false;
+int initializeResult = 0;
+int terminateResult = 0;
+std::deque<Step> script;
+std::vector<std::string> calls;
+LockCallback callback = nullptr;
+
+void reset()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    holdInitialize = false;
+    initializeResult = 0;
+    terminateResult = 0;
+    script.clear();
+    calls.clear();
+    callback = nullptr;
+}
+
+void release()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        holdInitialize = false;
+    }
+    changed.notify_all();
+}
+
+std::vector<std::string> recorded()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return calls;
+}
+
+// The calls but those of ProcessK2K: whether the worker reads once before it sees a stop
+// request depends on how the threads happen to run.
+std::vector<std::string> starts()
+{
+    std::vector<std::string> out;
+    for (const std::string& call : recorded()) {
+        if (call != "process")
+            out.push_back(call);
+    }
+    return out;
+}
+
+int initialize(int millis, const char* port, uint8_t repeatParam, const char* const* files, LockCallback lockCallback)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    std::string call = "initialize " + std::to_string(millis) + " " + port + " " + std::to_string(repeatParam);
+    for (; *files; ++files)
+        call += std::string(" ") + *files;
+    if (!lockCallback)
+        call += " (no lock callback)";
+    calls.push_back(call);
+    callback = lockCallback;
+    changed.wait(guard, [] { return !holdInitialize; });
+    return initializeResult;
+}
+
+int process()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    if (calls.empty() || calls.back() != "process")
+        calls.push_back("process"); // a run of calls is recorded once
+    if (script.empty()) {
+        changed.wait_for(guard, std::chrono::milliseconds(1));
+        return 0;
+    }
+    const Step step = script.front();
+    script.pop_front();
+    if (step.lockFlags < 0)
+        return step.result;
+    const LockCallback report = callback;
+    guard.unlock();
+    report(step.lockFlags);
+    return 0;
+}
+
+int terminate()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    calls.push_back("terminate");
+    return terminateResult;
+}
+
+} // namespace chord
+
+std::atomic<int> wakeCalls{0};
+void countWake(void* context)
+{
+    EXPECT_EQ(context, &wakeCalls);
+    ++wakeCalls;
+}
+
+class KorvantaControllerTest : public ::testing::Test {
+protected:
+    std::string programFolder = sep + "opt" + sep + "korvanta" + sep;
+    std::string expectedInitialize = "initialize 10 /dev/ttyUSB0 106 " + programFolder + "language" + sep +
+                                     "Deutsch.kvf " + programFolder + "symbols" + sep + "Zahlen.kvf " + sep + "b" +
+                                     sep + "C.bst";
+
+    void SetUp() override
+    {
+        FakeSettings_reset();
+        FakeSettings_setProgramFolder(programFolder);
+        FakeSettings_set("KeyboardEventDelay", "10");
+        FakeSettings_set("ConnectionsFailed", "0");
+        FakeSettings_set("RepeatRateDelay", "106");
+        FakeSettings_set("BoosterFolder", sep + "b");
+        FakeSettings_set("ActivePort", "/dev/ttyUSB0");
+        FakeSettings_set("ActiveFiles", "lDeutsch;sZahlen;bC");
+        ASSERT_EQ(ReadConfiguration(), 1);
+        chord::reset();
+        wakeCalls = 0;
+        useFakeChordInput();
+    }
+
+    void useFakeChordInput()
+    {
+        ControllerSetup setup{{chord::initialize, chord::process, chord::terminate}, countWake, &wakeCalls};
+        ASSERT_EQ(KorvantaController_initialize(&setup), 1);
+    }
+
+    void TearDown() override
+    {
+        // Leave no worker behind, whatever the test did.
+        chord::release();
+        KorvantaEvent event;
+        while (KorvantaController_getState() != KORVANTA_DISCONNECTED) {
+            disconnectKorvanta();
+            if (!KorvantaController_nextEvent(&event, 10000))
+                break;
+        }
+        EXPECT_EQ(KorvantaController_exit(10000), 1);
+    }
+
+    // The next event, which must be of `type`; waits for it as long as a slow machine may need.
+    KorvantaEvent next(int type)
+    {
+        KorvantaEvent event;
+        if (!KorvantaController_nextEvent(&event, 10000)) {
+            ADD_FAILURE() << "no event came; expected " << type;
+            return event;
+        }
+        EXPECT_EQ(event.type, type) << event.text;
+        return event;
+    }
+
+    void expectNoEvent()
+    {
+        KorvantaEvent event;
+        EXPECT_EQ(KorvantaController_nextEvent(&event, 0), 0) << "unexpected event " << event.type << " " << event.text;
+    }
+
+    void expectError(int code, const char* text)
+    {
+        const KorvantaEvent event = next(KORVANTA_EVENT_ERROR);
+        EXPECT_EQ(event.param, code);
+        EXPECT_EQ(event.title, "Korvanta Error " + std::to_string(code));
+        EXPECT_EQ(event.text, text);
+    }
+
+    void connectOnce()
+    {
+        KorvantaController_start();
+        ASSERT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+        next(KORVANTA_EVENT_CONNECTED);
+        ASSERT_EQ(KorvantaController_getState(), KORVANTA_CONNECTED);
+    }
+
+    void disconnectOnce(int expectedParam = 0)
+    {
+        disconnectKorvanta();
+        EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+        EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, expectedParam);
+        EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    }
+
+    // The program stops and starts again: the settings are read afresh.
+    void restart()
+    {
+        ASSERT_EQ(KorvantaController_exit(10000), 1);
+        ASSERT_EQ(ReadConfiguration(), 1);
+        useFakeChordInput();
+        KorvantaController_start();
+    }
+};
+
+TEST_F(KorvantaControllerTest, ConnectsAtStartAndDisconnectsOnRequest)
+{
+    KorvantaController_start();
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTED);
+    EXPECT_EQ(FakeSettings_writes(), (std::vector<std::string>{"ConnectionsFailed=0"}));
+    disconnectOnce();
+    EXPECT_EQ(chord::starts(), (std::vector<std::string>{expectedInitialize, "terminate"}));
+    EXPECT_EQ(GetConnectionsFailed(), 0);
+    EXPECT_EQ(wakeCalls, 2); // one for each event the worker queued
+    expectNoEvent();
+}
+
+TEST_F(KorvantaControllerTest, AfterAFailedAttemptTheProgramDoesNotConnectByItself)
+{
+    FakeSettings_set("ConnectionsFailed", "2");
+    ASSERT_EQ(ReadConfiguration(), 1);
+    KorvantaController_start();
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    expectNoEvent();
+    EXPECT_EQ(chord::recorded(), std::vector<std::string>{});
+}
+
+TEST_F(KorvantaControllerTest, AFailedAttemptShowsItsErrorAndCounts)
+{
+    chord::initializeResult = ERROR_DEVICE_WRONG_VERSION;
+    KorvantaController_start();
+    expectError(203, "Cannot connect to Korvanta");
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING); // until the worker has ended
+    EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 1);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetConnectionsFailed(), 1);
+    EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "1");
+    EXPECT_EQ(chord::recorded(), std::vector<std::string>{expectedInitialize}); // no process, no terminate
+    expectNoEvent();
+}
+
+TEST_F(KorvantaControllerTest, TheFailureCountSurvivesRestartsUntilAConnectionSucceeds)
+{
+    chord::initializeResult = ERROR_PORT_OPEN;
+    KorvantaController_start();
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "1");
+
+    restart();
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    KorvantaController_toggleConnection(); // the user chooses Connect
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "2");
+
+    restart();
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    chord::initializeResult = 0;
+    KorvantaController_toggleConnection();
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "0");
+    KorvantaController_toggleConnection(); // the user chooses Disconnect
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    next(KORVANTA_EVENT_DISCONNECTED);
+
+    restart();
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    next(KORVANTA_EVENT_CONNECTED);
+}
+
+TEST_F(KorvantaControllerTest, ADeviceErrorEndsTheConnectionWithoutCountingAFailure)
+{
+    chord::script = {{-1, ERROR_PORT_READ}};
+    chord::terminateResult = ERROR_PORT_CLOSE; // not shown: one box per connection end
+    connectOnce();
+    expectError(111, "Disconnecting Korvanta because of error");
+    EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 0);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetConnectionsFailed(), 0);
+    EXPECT_EQ(chord::recorded().back(), "terminate");
+    expectNoEvent();
+}
+
+TEST_F(KorvantaControllerTest, AFailedCloseIsShownAfterADisconnect)
+{
+    chord::terminateResult = ERROR_PORT_CLOSE;
+    connectOnce();
+    disconnectKorvanta();
+    expectError(113, "Cannot disconnect from Korvanta");
+    EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 0);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetConnectionsFailed(), 0);
+}
+
+TEST_F(KorvantaControllerTest, NewSettingsWhileConnectedReconnectWithThem)
+{
+    connectOnce();
+    SetActivePort("COM2");
+    SetRepeatParam(0x60);
+    reconnectKorvanta();
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_RECONNECTING);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING); // a new worker at once
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTED);
+    const std::vector<std::string> calls = chord::starts();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], expectedInitialize);
+    EXPECT_EQ(calls[1], "terminate");
+    EXPECT_EQ(calls[2].rfind("initialize 10 COM2 96 ", 0), 0u) << calls[2];
+}
+
+TEST_F(KorvantaControllerTest, RequestsThatDoNotFitTheStateChangeNothing)
+{
+    reconnectKorvanta();
+    disconnectKorvanta();
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    expectNoEvent();
+
+    chord::holdInitialize = true;
+    KorvantaController_start();
+    ASSERT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    reconnectKorvanta();
+    EXPECT_EQ(connectKorvanta(), 0);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    chord::release();
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(connectKorvanta(), 0);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTED);
+
+    disconnectKorvanta();
+    reconnectKorvanta();
+    EXPECT_EQ(connectKorvanta(), 0);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    const std::vector<std::string> calls = chord::recorded();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), expectedInitialize), 1);
+}
+
+// Exit while the worker is still starting the chord input: the worker finishes starting,
+// finds that it is to stop, and ends the connection properly.
+TEST_F(KorvantaControllerTest, ExitWhileConnectingStopsTheWorkerOnceItHasStarted)
+{
+    chord::holdInitialize = true;
+    KorvantaController_start();
+    ASSERT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    EXPECT_EQ(KorvantaController_exit(0), 0); // does not wait: the worker still runs
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    chord::release();
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING); // not Connected: it is stopping
+    EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 0);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(chord::recorded(), (std::vector<std::string>{expectedInitialize, "terminate"}));
+}
+
+TEST_F(KorvantaControllerTest, ExitWhileConnectedWaitsForTheWorkerToEnd)
+{
+    connectOnce();
+    EXPECT_EQ(KorvantaController_exit(10000), 1);
+    EXPECT_EQ(chord::recorded().back(), "terminate"); // already, not later
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+}
+
+TEST_F(KorvantaControllerTest, ExitWhileReconnectingDoesNotStartANewConnection)
+{
+    connectOnce();
+    reconnectKorvanta();
+    EXPECT_EQ(KorvantaController_exit(10000), 1);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(chord::starts(), (std::vector<std::string>{expectedInitialize, "terminate"})); // no second start
+}
+
+TEST_F(KorvantaControllerTest, LockChangesReachTheFrontEndWithTheFlagsBefore)
+{
+    chord::script = {{LOCK_CAPS, 0}, {LOCK_CAPS | LOCK_NUM, 0}, {LOCK_NUM, 0}};
+    connectOnce();
+    const struct {
+        int before, after;
+    } changes[] = {{0, 1}, {1, 5}, {5, 4}};
+    for (const auto& c : changes) {
+        const KorvantaEvent event = next(KORVANTA_EVENT_LOCK_CHANGED);
+        EXPECT_EQ(event.param, c.after);
+        EXPECT_EQ(event.previousLockFlags, c.before);
+        EXPECT_EQ(event.lockFlags, c.after);
+    }
+    EXPECT_EQ(KorvantaController_getLockState(), LOCK_NUM);
+    disconnectKorvanta();
+    const KorvantaEvent gone = next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(gone.previousLockFlags, LOCK_NUM);
+    EXPECT_EQ(gone.lockFlags, 0); // every lock icon goes with the connection
+    EXPECT_EQ(KorvantaController_getLockState(), 0);
+}
+
+TEST_F(KorvantaControllerTest, TheWorkerKeepsTheSettingsItStartedWith)
+{
+    chord::holdInitialize = true;
+    KorvantaController_start();
+    SetActivePort("COM7");
+    SetBoosterFolder("elsewhere");
+    FileList* none = FileList_create();
+    SetActiveFiles(none);
+    FileList_delete(none);
+    chord::release();
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(chord::recorded().at(0), expectedInitialize);
+}
+
+TEST_F(KorvantaControllerTest, DoesNotConnectWithSettingsThatWereNotRead)
+{
+    const struct {
+        const char* removed;
+        const char* text;
+    } cases[] = {
+        {"ActivePort", "Cannot connect to Korvanta. The setting \"ActivePort\" could not be read."},
+        {"ConnectionsFailed", "Cannot connect to Korvanta. The setting \"ConnectionsFailed\" could not be read."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        FakeSettings_remove(c.removed);
+        ASSERT_EQ(ReadConfiguration(), 0);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt == 0)
+                KorvantaController_start();
+            else
+                KorvantaController_toggleConnection();
+            EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+            const KorvantaEvent event = next(KORVANTA_EVENT_SETTINGS_MISSING);
+            EXPECT_EQ(event.setting, c.removed);
+            EXPECT_EQ(event.text, c.text);
+        }
+        EXPECT_EQ(chord::recorded(), std::vector<std::string>{});
+        EXPECT_EQ(FakeSettings_writes(), std::vector<std::string>{}); // the failure count stays as it was
+    }
+}
+
+TEST_F(KorvantaControllerTest, TheRealChordInputReportsAPortThatDoesNotOpen)
+{
+    ASSERT_EQ(KorvantaController_initialize(nullptr), 1);
+    FakeSerialPort_reset();
+    FakeSerialPort_failNextOpen(ERROR_PORT_OPEN);
+    SetActivePort("COM1");
+    KorvantaController_start();
+    expectError(101, "Cannot connect to Korvanta");
+    EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 1);
+    EXPECT_EQ(GetConnectionsFailed(), 1);
+    EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+}
+
+TEST(BuildRuleFilePaths, PutsEachFileInItsFolderInTheActiveOrder)
+{
+    ConnectionSettings settings;
+    settings.languageFolder = "L";
+    settings.symbolsFolder = "S";
+    settings.boosterFolder = "B";
+    settings.activeFiles = {{'b', "First"}, {'l', "Deutsch"}, {'s', "Zahlen"}, {'x', "Odd"}, {'b', ""}};
+    EXPECT_EQ(BuildRuleFilePaths(settings),
+              (std::vector<std::string>{"B" + sep + "First.bst", "L" + sep + "Deutsch.kvf", "S" + sep + "Zahlen.kvf",
+                                        sep + "Odd", "B" + sep + ".bst"}));
+    settings.activeFiles.clear();
+    EXPECT_EQ(BuildRuleFilePaths(settings), std::vector<std::string>{});
+}
+
+TEST(ConnectItem, ShowsTheStateAndCanBeChosenOnlyWhenThatMeansSomething)
+{
+    const struct {
+        int state;
+        const char* text;
+        int enabled;
+    } cases[] = {
+        {KORVANTA_DISCONNECTED, "Connect", 1},    {KORVANTA_CONNECTING, "Connecting", 0},
+        {KORVANTA_CONNECTED, "Disconnect", 1},    {KORVANTA_DISCONNECTING, "Disconnecting", 0},
+        {KORVANTA_RECONNECTING, "Reconnecting", 0}, {7, "Illegal Korvanta status", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(GetConnectItemText(c.state), c.text);
+        EXPECT_EQ(IsConnectItemEnabled(c.state), c.enabled) << c.text;
+    }
+}
+
+TEST_F(KorvantaControllerTest, TheLanguageTextNamesTheActiveLanguageWhileConnected)
+{
+    EXPECT_EQ(GetLanguage(), "Korvanta NOT connected");
+    connectOnce();
+    EXPECT_EQ(GetLanguage(), "Deutsch");
+    const struct {
+        std::vector<std::pair<char, std::string>> files;
+        std::string text;
+    } cases[] = {
+        {{{'b', "C"}, {'l', "English"}, {'l', "Deutsch"}}, "English"},
+        {{{'s', "Zahlen"}}, "Korvanta connected"},
+        {{{'l', std::string(200, 'x')}}, std::string(200, 'x')},
+    };
+    for (const auto& c : cases) {
+        FileList* list = FileList_create();
+        for (const auto& [type, name] : c.files)
+            FileList_addFile(list, name.c_str(), type);
+        SetActiveFiles(list);
+        FileList_delete(list);
+        EXPECT_EQ(GetLanguage(), c.text);
+        EXPECT_EQ(GetTrayTip(), c.text.substr(0, 127));
+    }
+    disconnectKorvanta();
+    EXPECT_EQ(GetLanguage(), "Korvanta NOT connected");
+}
+
+} // namespace
