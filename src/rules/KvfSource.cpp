@@ -22,9 +22,7 @@ bool KvfSymbolRuleSource::operator==(const KvfSymbolRuleSource& o) const
     return true;
 }
 
-namespace {
-
-KvfSymbolRuleSource symbolSource(const KvfSymbolRule* rule)
+KvfSymbolRuleSource KvfSymbolRuleSource_of(const KvfSymbolRule* rule)
 {
     KvfSymbolRuleSource s;
     s.left = rule->left;
@@ -51,6 +49,8 @@ KvfSymbolRuleSource symbolSource(const KvfSymbolRule* rule)
     return s;
 }
 
+namespace {
+
 bool readComponent(KvfComponentSource& c, KvfFile* file, KvfResources* resources)
 {
     c.name = KvfFile_readString(file);
@@ -58,7 +58,7 @@ bool readComponent(KvfComponentSource& c, KvfFile* file, KvfResources* resources
     for (int32_t i = 0; i < count && !KvfResources_getError(resources); ++i) {
         if (c.name == "symbols") {
             if (KvfSymbolRule* rule = KvfSymbolRule_create(file, resources))
-                c.symbolRules.push_back(symbolSource(rule));
+                c.symbolRules.push_back(KvfSymbolRuleSource_of(rule));
         } else if (c.name == "structure") {
             if (KvfStructureRule* rule = KvfStructureRule_create(file, resources)) {
                 KvfStructureRuleSource s;

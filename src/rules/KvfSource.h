@@ -60,5 +60,9 @@ struct KvfFileSource {
     bool operator==(const KvfFileSource&) const = default;
 };
 
+struct KvfSymbolRule;
+// The plain values of a loaded symbol rule.
+KvfSymbolRuleSource KvfSymbolRuleSource_of(const KvfSymbolRule* rule);
+
 // Decodes the rule file at `path`. Returns 0, or the load's error code.
 int KvfFileSource_read(KvfFileSource& source, const char* path);

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "ErrorCodes.h"
 #include "fakes/FakeSerialPort.h"
+#include "fakes/RecordedText.h"
 #include "input/KorvantaToKeyboard.h"
 #include "output/TypedText.h"
 #include "platform/KeyOutput.h"
@@ -95,27 +94,8 @@ protected:
             ASSERT_EQ(ProcessK2K(), 0);
     }
 
-    static std::string typed()
-    {
-        TypedText t;
-        TypedText_reset(t);
-        for (const RecordedKeyEvent& e : RecordingKeys_events())
-            TypedText_keyEvent(t, e.code, (e.flags & PLATFORM_KEY_UP) != 0);
-        return TypedText_text(t);
-    }
-
-    // Keys whose last event was a key-down.
-    static std::vector<int> keysLeftDown()
-    {
-        std::map<int, bool> down;
-        for (const RecordedKeyEvent& e : RecordingKeys_events())
-            down[e.code] = (e.flags & PLATFORM_KEY_UP) == 0;
-        std::vector<int> held;
-        for (auto [code, isDown] : down)
-            if (isDown)
-                held.push_back(code);
-        return held;
-    }
+    static std::string typed() { return RecordedText_typed(); }
+    static std::vector<int> keysLeftDown() { return RecordedText_keysLeftDown(); }
 };
 
 TEST_F(KorvantaToKeyboard, HandshakeIsTheDeviceCheckInOrder)

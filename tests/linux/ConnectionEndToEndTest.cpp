@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 
 #include "ErrorCodes.h"
 #include "SimulatorProcess.h"
+#include "fakes/RecordedText.h"
 #include "fakes/TestFiles.h"
 #include "input/KorvantaToKeyboard.h"
 #include "output/DisplayManager.h"
@@ -40,26 +40,8 @@ std::string ruleFile()
     return path;
 }
 
-std::string typed()
-{
-    TypedText t;
-    TypedText_reset(t);
-    for (const RecordedKeyEvent& e : RecordingKeys_events())
-        TypedText_keyEvent(t, e.code, (e.flags & PLATFORM_KEY_UP) != 0);
-    return TypedText_text(t);
-}
-
-std::vector<int> keysLeftDown()
-{
-    std::map<int, bool> down;
-    for (const RecordedKeyEvent& e : RecordingKeys_events())
-        down[e.code] = (e.flags & PLATFORM_KEY_UP) == 0;
-    std::vector<int> held;
-    for (auto [code, isDown] : down)
-        if (isDown)
-            held.push_back(code);
-    return held;
-}
+std::string typed() { return RecordedText_typed(); }
+std::vector<int> keysLeftDown() { return RecordedText_keysLeftDown(); }
 
 class Connection : public ::testing::Test {
 protected:

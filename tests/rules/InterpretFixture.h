@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RuleFixtures.h"
+#include "fakes/RecordedText.h"
 #include "input/Status.h"
 #include "output/DisplayManager.h"
 #include "output/SyllableStack.h"
@@ -47,12 +48,5 @@ protected:
         KvfLogic_process(loaded.logic, &st, c.left, c.middle, c.right, c.function, c.special);
     }
 
-    std::string typed() const
-    {
-        TypedText t;
-        TypedText_reset(t);
-        for (const RecordedKeyEvent& e : RecordingKeys_events())
-            TypedText_keyEvent(t, e.code, (e.flags & PLATFORM_KEY_UP) != 0);
-        return TypedText_text(t);
-    }
+    std::string typed() const { return RecordedText_typed(); }
 };

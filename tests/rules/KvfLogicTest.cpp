@@ -19,38 +19,11 @@ struct RuleSetView {
     bool operator==(const RuleSetView&) const = default;
 };
 
-KvfSymbolRuleSource viewOf(const KvfSymbolRule* rule)
-{
-    KvfSymbolRuleSource s;
-    s.left = rule->left;
-    s.middle = rule->middle;
-    s.right = rule->right;
-    s.function = rule->function;
-    s.special = rule->special;
-    s.exactMatch = rule->exactMatch;
-    s.funcLock = rule->funcLock;
-    s.numLock = rule->numLock;
-    s.type = rule->output.type;
-    s.spaceBefore = rule->output.spaceBefore;
-    s.spaceAfter = rule->output.spaceAfter;
-    s.capitalAfter = rule->output.capitalAfter;
-    s.description = KvfSymbolRule_getDescription(rule);
-    if (s.type == 0)
-        s.code = rule->output.data.code;
-    else if (s.type == 1) {
-        s.length = rule->output.data.syllable.length;
-        s.keys.assign(rule->output.data.syllable.keys,
-                      rule->output.data.syllable.keys + rule->output.data.syllable.keyCount);
-    } else
-        s.text = rule->output.data.string;
-    return s;
-}
-
 RuleSetView viewOf(const KvfLogic* logic)
 {
     RuleSetView view;
     for (const KvfSymbolRule* r = logic->symbols; r; r = KvfSymbolRule_getNext(r))
-        view.symbols.push_back(viewOf(r));
+        view.symbols.push_back(KvfSymbolRuleSource_of(r));
     for (const KvfStructureRule* r = logic->structures; r; r = KvfStructureRule_getNext(r)) {
         StructureView s;
         for (int type = 0; type < KVF_POSITION_COUNT; ++type) {
