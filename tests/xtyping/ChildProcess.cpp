@@ -92,23 +92,29 @@ bool ChildProcess::readLine(std::string* line, int millis)
     }
 }
 
+// Waits up to `millis` for output and adds what comes to the buffer; closes the pipe at its end.
+void ChildProcess::readChunk(int millis)
+{
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, millis) <= 0)
+        return;
+    char chunk[4096];
+    const ssize_t n = read(out_, chunk, sizeof chunk);
+    if (n <= 0) {
+        close(out_);
+        out_ = -1;
+    } else {
+        buffered_.append(chunk, static_cast<size_t>(n));
+    }
+}
+
 bool ChildProcess::waitForOutput(const std::string& marker, int millis)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
     while (buffered_.find(marker) == std::string::npos) {
         if (out_ < 0 || remaining(deadline) == 0)
             return false;
-        pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, remaining(deadline)) <= 0)
-            continue;
-        char chunk[4096];
-        const ssize_t n = read(out_, chunk, sizeof chunk);
-        if (n <= 0) {
-            close(out_);
-            out_ = -1;
-        } else {
-            buffered_.append(chunk, static_cast<size_t>(n));
-        }
+        readChunk(remaining(deadline));
     }
     return true;
 }
@@ -117,17 +123,7 @@ std::string ChildProcess::readAll(int millis)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
     while (out_ >= 0 && remaining(deadline) > 0) {
-        pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, remaining(deadline)) <= 0)
-            continue;
-        char chunk[4096];
-        const ssize_t n = read(out_, chunk, sizeof chunk);
-        if (n <= 0) {
-            close(out_);
-            out_ = -1;
-        } else {
-            buffered_.append(chunk, static_cast<size_t>(n));
-        }
+        readChunk(remaining(deadline));
     }
     std::string all;
     all.swap(buffered_);

@@ -38,6 +38,7 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
+    void readChunk(int millis);
     pid_t pid_ = -1;
     int out_ = -1;
     std::string buffered_;
