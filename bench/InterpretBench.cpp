@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "input/Status.h"
+#include "core/Status.h"
 #include "output/DisplayManager.h"
 #include "rules/KvfLogic.h"
-#include "rules/KvfWriter.h"
+#include "rules/source/KvfWriter.h"
 
 extern long benchKeyEvents;
 

@@ -29,7 +29,7 @@
 
 #include "input/KorvantaToKeyboard.h"
 #include "platform/linux/KeyOutputLinux.h"
-#include "rules/KvfWriter.h"
+#include "rules/source/KvfWriter.h"
 #include "xtyping/ChildProcess.h"
 
 namespace {

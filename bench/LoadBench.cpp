@@ -8,7 +8,7 @@
 #include <string>
 
 #include "rules/KvfLogic.h"
-#include "rules/KvfWriter.h"
+#include "rules/source/KvfWriter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/Chars.h"
+#include "core/Chars.h"
 #include "platform/Settings.h"
 
 // What ReadConfiguration sets, in its order; a setting is known once read or set.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileList.h"
+#include "core/FileList.h"
 
 // Every setting of the application, loaded once from the settings store (platform/Settings.h)
 // and written back there at every change.

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileList.h"
+#include "core/FileList.h"
 
 // The configuration dialog's logic without its window: the lists it shows, what each of its
 // controls holds, and what each control does. A Windows dialog and a command-line front end

@@ -1,6 +1,6 @@
-#include "ComKorvanta.h"
+#include "device/ComKorvanta.h"
 
-#include "SerialChannel.h"
+#include "device/SerialChannel.h"
 
 static SerialPort h = {SERIAL_PORT_NAMED, SERIAL_PORT_INVALID};
 

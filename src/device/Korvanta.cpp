@@ -1,9 +1,9 @@
-#include "Korvanta.h"
+#include "device/Korvanta.h"
 
 #include <cstring>
 
-#include "ComKorvanta.h"
-#include "UsbKorvanta.h"
+#include "device/ComKorvanta.h"
+#include "device/UsbKorvanta.h"
 
 enum { TYPE_USB = 0, TYPE_COM = 1 };
 

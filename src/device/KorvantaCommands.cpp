@@ -1,9 +1,9 @@
-#include "KorvantaCommands.h"
+#include "device/KorvantaCommands.h"
 
 #include <cstring>
 
-#include "ErrorCodes.h"
-#include "Korvanta.h"
+#include "core/ErrorCodes.h"
+#include "device/Korvanta.h"
 
 static const int REPLY_READS = 50;
 static const int RESET_READS = 60;

@@ -1,6 +1,6 @@
-#include "SerialChannel.h"
+#include "device/SerialChannel.h"
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 
 int SerialChannel_open(SerialPort* port, const char* name)
 {

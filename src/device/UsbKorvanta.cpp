@@ -1,7 +1,7 @@
-#include "UsbKorvanta.h"
+#include "device/UsbKorvanta.h"
 
-#include "ErrorCodes.h"
-#include "SerialChannel.h"
+#include "core/ErrorCodes.h"
+#include "device/SerialChannel.h"
 
 static SerialPort h = {SERIAL_PORT_USB, SERIAL_PORT_INVALID};
 

@@ -1,12 +1,12 @@
-#include "KorvantaToKeyboard.h"
+#include "input/KorvantaToKeyboard.h"
 
 #include <string>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "device/Korvanta.h"
 #include "device/KorvantaCommands.h"
-#include "input/KvfKeys.h"
-#include "input/Status.h"
+#include "core/KvfKeys.h"
+#include "core/Status.h"
 #include "output/DisplayManager.h"
 #include "output/Keyboard.h"
 #include "output/SyllableStack.h"

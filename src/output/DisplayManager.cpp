@@ -1,10 +1,10 @@
-#include "DisplayManager.h"
+#include "output/DisplayManager.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "output/Keyboard.h"
 #include "output/SyllableStack.h"
 #include "platform/KeyOutput.h"

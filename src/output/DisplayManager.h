@@ -1,7 +1,7 @@
 #pragma once
-#include "input/Status.h"
-#include "output/Syllable.h"
-#include "output/VirtualKey.h"
+#include "core/Status.h"
+#include "core/Syllable.h"
+#include "core/VirtualKey.h"
 
 // Typing text into the focused application.
 //

@@ -1,4 +1,4 @@
-#include "Keyboard.h"
+#include "output/Keyboard.h"
 
 #include "platform/KeyOutput.h"
 

@@ -1,4 +1,4 @@
-#include "SyllableStack.h"
+#include "output/SyllableStack.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/Chars.h"
-#include "app/FileList.h"
+#include "core/Chars.h"
+#include "core/FileList.h"
 
 // What the configuration store needs from the operating system: a store of named text
 // values that exists before the program first starts (the registry key on Windows, a

@@ -1,6 +1,6 @@
-#include "KvfCharacter.h"
+#include "rules/KvfCharacter.h"
 
-#include "input/KvfKeys.h"
+#include "core/KvfKeys.h"
 
 namespace {
 

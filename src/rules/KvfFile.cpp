@@ -1,9 +1,9 @@
-#include "KvfFile.h"
+#include "rules/KvfFile.h"
 
 #include <climits>
 #include <cstring>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "KvfResources.h"
+#include "rules/KvfResources.h"
 
 // One node of a file's code tree: a leaf holds a byte value, an inner node -1.
 struct node {

@@ -1,4 +1,4 @@
-#include "KvfLanguageRule.h"
+#include "rules/KvfLanguageRule.h"
 
 KvfLanguageRule* KvfLanguageRule_create(KvfFile* kvfFile, KvfResources* resources)
 {

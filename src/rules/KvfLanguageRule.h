@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "KvfFile.h"
+#include "rules/KvfFile.h"
 
 // Keys of one, two or all three main key groups and the syllable text they type.
 struct KvfLanguageRule {

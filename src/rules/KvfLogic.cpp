@@ -1,10 +1,10 @@
-#include "KvfLogic.h"
+#include "rules/KvfLogic.h"
 
 #include <cstring>
 
-#include "ErrorCodes.h"
-#include "KvfFile.h"
-#include "KvfLanguageRule.h"
+#include "core/ErrorCodes.h"
+#include "rules/KvfFile.h"
+#include "rules/KvfLanguageRule.h"
 
 namespace {
 

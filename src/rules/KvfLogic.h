@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "KvfResources.h"
-#include "KvfRuleIndex.h"
-#include "KvfStructureRule.h"
-#include "KvfSymbolRule.h"
-#include "input/Status.h"
+#include "rules/KvfResources.h"
+#include "rules/KvfRuleIndex.h"
+#include "rules/KvfStructureRule.h"
+#include "rules/KvfSymbolRule.h"
+#include "core/Status.h"
 
 // A loaded rule set: everything the chord interpreter needs, in one arena.
 struct KvfLogic {

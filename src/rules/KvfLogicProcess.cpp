@@ -1,9 +1,9 @@
 // Interpreting a chord with a loaded rule set.
 #include <cstring>
 
-#include "KvfCharacter.h"
-#include "KvfLogic.h"
-#include "input/KvfKeys.h"
+#include "rules/KvfCharacter.h"
+#include "rules/KvfLogic.h"
+#include "core/KvfKeys.h"
 #include "output/DisplayManager.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "output/Syllable.h"
+#include "core/Syllable.h"
 
 // What a symbol rule produces.
 enum KvfOutputType { OUTPUT_CODE = 0, OUTPUT_SYLLABLE = 1, OUTPUT_STRING = 2 };

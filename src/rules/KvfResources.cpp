@@ -1,9 +1,9 @@
-#include "KvfResources.h"
+#include "rules/KvfResources.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 
 KvfResources* KvfResources_create()
 {

@@ -1,4 +1,4 @@
-#include "KvfRuleIndex.h"
+#include "rules/KvfRuleIndex.h"
 
 #include <algorithm>
 #include <cstring>

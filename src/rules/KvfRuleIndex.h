@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "KvfResources.h"
-#include "KvfStructureRule.h"
-#include "KvfSymbolRule.h"
+#include "rules/KvfResources.h"
+#include "rules/KvfStructureRule.h"
+#include "rules/KvfSymbolRule.h"
 
 // Hash lookups over a loaded rule set, so that a chord does not scan every rule: the
 // first language rule of a list with given key sets, and the symbol rules with given

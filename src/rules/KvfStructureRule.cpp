@@ -1,8 +1,8 @@
-#include "KvfStructureRule.h"
+#include "rules/KvfStructureRule.h"
 
 #include <cstring>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 
 const char* const prefixes[KVF_POSITION_COUNT] = {"leftmiddleright", "leftmiddle", "left", "middleright", "middle", "right"};
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "KvfFile.h"
-#include "KvfLanguageRule.h"
+#include "rules/KvfFile.h"
+#include "rules/KvfLanguageRule.h"
 
 // Positions of a structure rule, by the prefix of the component name used there.
 enum KvfPosition {

@@ -1,6 +1,6 @@
-#include "KvfSymbolRule.h"
+#include "rules/KvfSymbolRule.h"
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "KvfFile.h"
-#include "KvfOutput.h"
-#include "input/Status.h"
+#include "rules/KvfFile.h"
+#include "rules/KvfOutput.h"
+#include "core/Status.h"
 
 // A whole chord, function and special keys included, and what it produces.
 struct KvfSymbolRule {

@@ -1,8 +1,8 @@
 // What a symbol rule does at typing time: whether it applies to a chord, and carrying out
 // its output with the status changes that come with it.
-#include "KvfCharacter.h"
-#include "KvfSymbolRule.h"
-#include "input/KvfKeys.h"
+#include "rules/KvfCharacter.h"
+#include "rules/KvfSymbolRule.h"
+#include "core/KvfKeys.h"
 #include "output/DisplayManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/Configuration.h"
-#include "app/FileList.h"
+#include "core/FileList.h"
 #include "fakes/FakeSettings.h"
 #include "fakes/TestFiles.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "app/Configuration.h"
 #include "app/KorvantaController.h"
 #include "fakes/FakeSerialPort.h"

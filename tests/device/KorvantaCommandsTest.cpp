@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "device/Korvanta.h"
 #include "device/KorvantaCommands.h"
 #include "fakes/FakeSerialPort.h"
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, ParameterCommand,
     ::testing::Values(ParameterCase{"RepeatParam", [](uint8_t b) { return SetKorvantaRepeatParam(b); }, 0xF3},
                       ParameterCase{"Indicators", [](uint8_t b) { return SetKorvantaIndicators(b); }, 0xED}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(KorvantaCommandsTest, RepeatParamFromTheFastestSpeedAndDelayOne)
 {
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResetWait,
                                            ResetCase{"After60Bytes", 0, 60, ERROR_DEVICE_NO_RESET},
                                            ResetCase{"After59Mixed", 30, 29, 0},
                                            ResetCase{"After60Mixed", 30, 30, ERROR_DEVICE_NO_RESET}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(KorvantaCommandsTest, ResetReadFailureWhileWaitingForTheSelfTestComesBack)
 {
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"DroppedByteCounts", "\x01" + id + "\n", 12, ERROR_DEVICE_NO_LINE_END, id, 1},
         VersionCase{"FitsWithoutIt", id + "\n", 12, 0, id, 0},
         VersionCase{"SmallestBuffer", "\nK", 2, ERROR_DEVICE_WRONG_VERSION, "", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(KorvantaCommandsTest, VersionReadCodeInTheMiddleOfTheLineComesBack)
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "device/ComKorvanta.h"
 #include "device/Korvanta.h"
 #include "device/UsbKorvanta.h"

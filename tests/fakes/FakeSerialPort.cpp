@@ -5,7 +5,7 @@
 #include <cstring>
 #include <deque>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 
 namespace {
 

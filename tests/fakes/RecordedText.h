@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "output/TypedText.h"
+#include "core/TypedText.h"
 #include "platform/KeyOutput.h"
 #include "platform/recording/RecordingKeyOutput.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "fakes/FakeSerialPort.h"
 #include "fakes/RecordedText.h"
 #include "input/KorvantaToKeyboard.h"
-#include "output/TypedText.h"
+#include "core/TypedText.h"
 #include "platform/KeyOutput.h"
 #include "platform/recording/RecordingKeyOutput.h"
 #include "rules/RuleFixtures.h"

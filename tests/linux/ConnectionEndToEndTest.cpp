@@ -5,16 +5,16 @@
 
 #include <chrono>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "SimulatorProcess.h"
 #include "fakes/RecordedText.h"
 #include "fakes/TestFiles.h"
 #include "input/KorvantaToKeyboard.h"
 #include "output/DisplayManager.h"
-#include "output/TypedText.h"
+#include "core/TypedText.h"
 #include "platform/KeyOutput.h"
 #include "platform/recording/RecordingKeyOutput.h"
-#include "rules/KvfWriter.h"
+#include "rules/source/KvfWriter.h"
 
 namespace {
 
@@ -135,6 +135,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, ConnectionFault,
                                            Fault{"Garbage", {"--garbage"}, ERROR_DEVICE_NO_REPLY},
                                            Fault{"LineDroppedDuringTheCheck", {"--drop-after", "10"},
                                                  ERROR_PORT_READ}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

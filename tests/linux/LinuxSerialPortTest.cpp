@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "SimulatorProcess.h"
 #include "fakes/TestFiles.h"
 #include "platform/SerialPort.h"
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SerialPortOpenFailure,
                                            OpenFailure{"Folder", "/dev", ERROR_PORT_OPEN},
                                            OpenFailure{"NotATerminal", "/dev/null", ERROR_PORT_CONFIGURE_FIRST},
                                            OpenFailure{"PlainFile", "", ERROR_PORT_CONFIGURE_FIRST}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PseudoTerminal, BytesWaitingBeforeTheOpenAreDropped)
 {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "SimulatorProcess.h"
 #include "device/Korvanta.h"
 #include "device/KorvantaCommands.h"
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Params, SimulatorHold,
                                            HoldCase{"ReleasedBeforeTheDelay", 0x7F, "hold 900 L1", true, 0},
                                            HoldCase{"TypicalSetting", 0x2B, "hold 1000 L1", true, 6},
                                            HoldCase{"InRealTime", 0x1F, "hold 600 L1\npause 100", false, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SimulatorExchange, FindsTheSimulatedConverterByItsProductString)
 {
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"Garbage", {"--garbage"}, ERROR_DEVICE_NO_REPLY, 0},
                       FaultCase{"LineDroppedDuringVersion", {"--drop-after", "3"}, ERROR_PORT_READ, ERROR_PORT_CLOSE},
                       FaultCase{"LineDroppedDuringReset", {"--drop-after", "41"}, ERROR_PORT_READ, ERROR_PORT_CLOSE}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(SimulatorOnAGivenTty, AnswersOnThatTty)
 {
@@ -290,6 +290,6 @@ INSTANTIATE_TEST_SUITE_P(Scripts, SimulatorScriptError,
                                            ScriptError{"HoldWithoutKeys", "\n\nhold 300\n", "line 3: no keys"},
                                            ScriptError{"BadByte", "bytes 08 1FF\n", "line 1: '1FF' is not"},
                                            ScriptError{"PauseWithKeys", "pause 10 L1\n", "line 1: pause takes only"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "fakes/TestFiles.h"
 #include "platform/SerialPort.h"
 #include "platform/linux/UsbSerialLookup.h"
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Products, UsbSerialProduct,
                                            ProductCase{"TwoLineEnds", "USB <-> Serial\n\n", false},
                                            ProductCase{"Empty", "", false},
                                            ProductCase{"NoProductFile", nullptr, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(UsbSerialLookup, TheHubsProductDoesNotCountForADeviceWithoutOne)
 {

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {down(ALT), down(HOME), up(HOME), down(LWIN), up(ALT), down(END), up(END), up(LWIN)}, 0},
         // Flag bits 5 to 7 mean nothing.
         EmitCase{"HighFlagBitsIgnored", 1, {{0x41, 0xE3}}, {down(0x41), up(0x41)}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(KeyOutputTest, NumLockIsReadForEveryInstruction)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input/Status.h"
+#include "core/Status.h"
 #include "output/DisplayManager.h"
 #include "output/Keyboard.h"
 #include "platform/KeyOutput.h"

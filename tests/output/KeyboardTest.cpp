@@ -65,6 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"ZeroStopsTheWait", 5, 3, 3, {3, 8}},
                       DelayCase{"ZeroOnLastReadOfWait", 5, 5, 5, {5, 10}},
                       DelayCase{"ClockAlwaysZero", 1000, 1, LONG_MAX, {1, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

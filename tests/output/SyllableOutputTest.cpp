@@ -3,7 +3,7 @@
 #include <climits>
 #include <utility>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "output/SyllableStack.h"
 
 namespace {
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{"LineBreakBytesAreMembers", bytes("a\r\nb"), "\rb", {}, 1,
                     events({down(0x0D), up(0x0D), down(0x42), up(0x42)})},
         ComposeCase{"CtrlZDoesNotEndTheFile", bytes("\x1A" "b"), "b", {}, 1, events({down(0x42), up(0x42)})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(KeyOutputTest, MissingTableFileGives401AndKeepsTheOldTable)
 {
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadyMadeSyllable,
                                            ReadyMadeCase{"NegativeTypesNoSpace", -5, 1, false, {3, 0}},
                                            ReadyMadeCase{"PositiveIsRecorded", 2, 0, false, {2, 3, 0}},
                                            ReadyMadeCase{"PositiveWithSpace", 2, 1, true, {3, 3, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(KeyOutputTest, RepeatingChordEndsOnLongerSyllable)
 {

@@ -5,10 +5,10 @@
 
 #include "RuleFixtures.h"
 #include "fakes/RecordedText.h"
-#include "input/Status.h"
+#include "core/Status.h"
 #include "output/DisplayManager.h"
 #include "output/SyllableStack.h"
-#include "output/TypedText.h"
+#include "core/TypedText.h"
 #include "platform/KeyOutput.h"
 #include "platform/recording/RecordingKeyOutput.h"
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "RuleFixtures.h"
 #include "rules/KvfFile.h"
 
@@ -242,9 +242,9 @@ TEST_F(KvfFileTest, CloseFailureIsRecordedAndTheFileForgotten)
     GTEST_SKIP() << "the Windows runtime ends the process on a descriptor closed underneath it";
 #else
     const std::string a = TestFiles_write("close.bin", std::string("a"));
-    FILE* file = KvfResources_open(resources, a.c_str());
-    ASSERT_NE(file, nullptr);
-    ::close(fileno(file)); // the system's close of the stream will now fail
+    FILE* stream = KvfResources_open(resources, a.c_str());
+    ASSERT_NE(stream, nullptr);
+    ::close(fileno(stream)); // the system's close of the stream will now fail
     KvfResources_close(resources);
     EXPECT_EQ(error(), ERROR_RULES_CLOSE);
     EXPECT_EQ(resources->file, nullptr);

@@ -1,6 +1,6 @@
 #include <map>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "InterpretFixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "RuleFixtures.h"
 
 namespace {

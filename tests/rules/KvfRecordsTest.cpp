@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "RuleFixtures.h"
 #include "rules/KvfLanguageRule.h"
 #include "rules/KvfStructureRule.h"

@@ -4,8 +4,8 @@
 
 #include "fakes/TestFiles.h"
 #include "rules/KvfLogic.h"
-#include "rules/KvfSource.h"
-#include "rules/KvfWriter.h"
+#include "rules/source/KvfSource.h"
+#include "rules/source/KvfWriter.h"
 
 // Bytes from a readable bit string such as "0 1 01000001 1 01000010": spaces are ignored,
 // the last byte is padded with zeros.

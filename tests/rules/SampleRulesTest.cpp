@@ -6,8 +6,8 @@
 
 #include "InterpretFixture.h"
 #include "SourceFixtures.h"
-#include "input/KeyNames.h"
-#include "input/KvfKeys.h"
+#include "core/KeyNames.h"
+#include "core/KvfKeys.h"
 #include "output/SyllableStack.h"
 
 namespace {

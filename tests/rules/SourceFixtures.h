@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "RuleFixtures.h"
-#include "rules/KvfCompiler.h"
-#include "rules/KvfDecompiler.h"
+#include "rules/source/KvfCompiler.h"
+#include "rules/source/KvfDecompiler.h"
 
 inline KvfSymbolRuleSource commandSymbol(int16_t function, int code)
 {
@@ -117,7 +117,7 @@ inline KvfFileSource randomRuleSet(unsigned seed)
         return s;
     };
     auto keySet = [&]() { return static_cast<int16_t>(pick(0, 3) == 0 ? pick(0, 0xFFFF) : 1 << pick(0, 11)); };
-    static const char* const prefixes[] = {"leftmiddleright", "leftmiddle", "left", "middleright", "middle", "right"};
+    static const char* const positionPrefixes[] = {"leftmiddleright", "leftmiddle", "left", "middleright", "middle", "right"};
 
     KvfFileSource f;
     const int components = pick(0, 6);
@@ -166,13 +166,13 @@ inline KvfFileSource randomRuleSet(unsigned seed)
                     // "middleright...": the name would stand at another position.
                     if (position == 2 || position == 4)
                         suffix = "_" + suffix;
-                    s.names.push_back(prefixes[position] + suffix);
+                    s.names.push_back(positionPrefixes[position] + suffix);
                 }
                 component.structureRules.push_back(s);
             }
         } else {
             do
-                component.name = pick(0, 1) ? prefixes[pick(0, 5)] + bytes(4) : bytes(6);
+                component.name = pick(0, 1) ? positionPrefixes[pick(0, 5)] + bytes(4) : bytes(6);
             while (component.name == "symbols" || component.name == "structure");
             for (int r = 0; r < rules; ++r)
                 component.languageRules.push_back({keySet(), keySet(), keySet(), bytes(10)});

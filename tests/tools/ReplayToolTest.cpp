@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "fakes/TestFiles.h"
-#include "rules/KvfWriter.h"
+#include "rules/source/KvfWriter.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "XSession.h"
 #include "fakes/TestFiles.h"
 #include "input/KorvantaToKeyboard.h"
 #include "platform/KeyOutput.h"
 #include "platform/linux/KeyOutputLinux.h"
-#include "rules/KvfWriter.h"
+#include "rules/source/KvfWriter.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -181,7 +181,7 @@ TEST_P(EndToEnd, DeviceDroppingTheLineWhileControlIsHeldLeavesNoKeyDown)
     EXPECT_EQ(sink.finish(0), "Hello");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, EndToEnd, ::testing::Values("us", "de"), [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Layouts, EndToEnd, ::testing::Values("us", "de"), [](const auto& testCase) { return testCase.param; });
 
 // The front end with the text output, on a machine without a display as on one with it: the
 // same chords give the same text, written as it is typed.

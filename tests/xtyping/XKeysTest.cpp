@@ -11,7 +11,7 @@
 #include "XSession.h"
 #include "platform/KeyOutput.h"
 #include "platform/linux/XKeys.h"
-#include "rules/CodePage850.h"
+#include "core/CodePage850.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST_P(XKeysOnLayout, ManyCharactersThroughTheFewSpareKeycodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, XKeysOnLayout, ::testing::Values("us", "de"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& testCase) { return testCase.param; });
 
 class XKeys : public ::testing::Test {
 protected:

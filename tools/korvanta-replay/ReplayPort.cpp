@@ -3,7 +3,7 @@
 #include <cstring>
 #include <deque>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "device/KorvantaCommands.h"
 #include "platform/SerialPort.h"
 

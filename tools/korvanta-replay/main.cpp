@@ -11,10 +11,10 @@
 
 #include <unistd.h>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "ReplayPort.h"
 #include "input/KorvantaToKeyboard.h"
-#include "output/TypedText.h"
+#include "core/TypedText.h"
 #include "platform/KeyOutput.h"
 #include "platform/recording/RecordingKeyOutput.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "input/KeyNames.h"
+#include "core/KeyNames.h"
 
 static bool parseNumber(const std::string& word, int* value)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "input/KorvantaToKeyboard.h"
 #include "platform/linux/KeyOutputLinux.h"
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "ErrorCodes.h"
-#include "input/KeyNames.h"
-#include "input/KvfKeys.h"
-#include "rules/KvfChart.h"
-#include "rules/KvfCompiler.h"
-#include "rules/KvfDecompiler.h"
+#include "core/ErrorCodes.h"
+#include "core/KeyNames.h"
+#include "core/KvfKeys.h"
+#include "rules/source/KvfChart.h"
+#include "rules/source/KvfCompiler.h"
+#include "rules/source/KvfDecompiler.h"
 #include "rules/KvfLogic.h"
-#include "rules/KvfSource.h"
-#include "rules/KvfWriter.h"
+#include "rules/source/KvfSource.h"
+#include "rules/source/KvfWriter.h"
 
 namespace {
 

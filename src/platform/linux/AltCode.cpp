@@ -1,8 +1,8 @@
-#include "AltCode.h"
+#include "platform/linux/AltCode.h"
 
-#include "VirtualKeyMap.h"
+#include "platform/linux/VirtualKeyMap.h"
 #include "platform/KeyOutput.h"
-#include "rules/CodePage850.h"
+#include "core/CodePage850.h"
 
 namespace {
 

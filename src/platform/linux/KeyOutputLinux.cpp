@@ -1,4 +1,4 @@
-#include "KeyOutputLinux.h"
+#include "platform/linux/KeyOutputLinux.h"
 
 #include <chrono>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "TextKeys.h"
-#include "UinputKeys.h"
-#include "VirtualKeyMap.h"
-#include "XKeys.h"
+#include "platform/linux/TextKeys.h"
+#include "platform/linux/UinputKeys.h"
+#include "platform/linux/VirtualKeyMap.h"
+#include "platform/linux/XKeys.h"
 #include "platform/KeyOutput.h"
 
 namespace {

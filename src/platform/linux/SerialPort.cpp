@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/SettingsFile.h"
-#include "app/TtyPorts.h"
+#include "platform/linux/SettingsFile.h"
+#include "platform/linux/TtyPorts.h"
 
 static std::string userFile;
 static std::string systemFile;

@@ -1,8 +1,8 @@
-#include "TextKeys.h"
+#include "platform/linux/TextKeys.h"
 
 #include <string>
 
-#include "output/TypedText.h"
+#include "core/TypedText.h"
 #include "platform/KeyOutput.h"
 
 namespace {

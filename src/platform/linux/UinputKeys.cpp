@@ -1,4 +1,4 @@
-#include "UinputKeys.h"
+#include "platform/linux/UinputKeys.h"
 
 #include <bitset>
 #include <cerrno>
@@ -7,9 +7,9 @@
 
 #include <linux/uinput.h>
 
-#include "AltCode.h"
-#include "UinputSystem.h"
-#include "VirtualKeyMap.h"
+#include "platform/linux/AltCode.h"
+#include "platform/linux/UinputSystem.h"
+#include "platform/linux/VirtualKeyMap.h"
 #include "platform/KeyOutput.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "UinputSystem.h"
+#include "platform/linux/UinputSystem.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

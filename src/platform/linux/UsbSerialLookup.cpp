@@ -2,7 +2,7 @@
 // /sys/class/tty/<name>/device leads into the USB interface, whose parent USB device (the
 // first folder up that has an idVendor file) holds the product string.
 
-#include "UsbSerialLookup.h"
+#include "platform/linux/UsbSerialLookup.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "ErrorCodes.h"
+#include "core/ErrorCodes.h"
 #include "platform/SerialPort.h"
 
 namespace fs = std::filesystem;

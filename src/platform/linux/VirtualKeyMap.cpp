@@ -1,4 +1,4 @@
-#include "VirtualKeyMap.h"
+#include "platform/linux/VirtualKeyMap.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>

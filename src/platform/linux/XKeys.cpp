@@ -1,4 +1,4 @@
-#include "XKeys.h"
+#include "platform/linux/XKeys.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,10 +14,10 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "AltCode.h"
-#include "VirtualKeyMap.h"
+#include "platform/linux/AltCode.h"
+#include "platform/linux/VirtualKeyMap.h"
 #include "platform/KeyOutput.h"
-#include "rules/CodePage850.h"
+#include "core/CodePage850.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "RecordingKeyOutput.h"
+#include "platform/recording/RecordingKeyOutput.h"
 
 #include "platform/KeyOutput.h"
 

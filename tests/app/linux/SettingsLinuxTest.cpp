@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/Configuration.h"
-#include "app/FileList.h"
+#include "core/FileList.h"
 #include "fakes/TestFiles.h"
 #include "platform/linux/SettingsLinux.h"
 

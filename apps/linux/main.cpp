@@ -1,0 +1,385 @@
+// korvanta: the Linux front end. Connects to the chord keyboard with the stored settings and
+// types into the focused application; its sub-commands change the settings as the Windows
+// program's configuration dialog does.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Configuration.h"
+#include "core/FileList.h"
+#include "app/KorvantaController.h"
+#include "platform/linux/ProgramFolder.h"
+#include "platform/linux/SettingsFile.h"
+#include "app/SetupLists.h"
+#include "input/KorvantaToKeyboard.h"
+#include "platform/linux/KeyOutputLinux.h"
+#include "platform/linux/SettingsLinux.h"
+
+namespace {
+
+const char* const HELP = R"(Usage: korvanta [OPTION]... [COMMAND [ARGUMENT]...]
+
+Without a command, connects to the Korvanta chord keyboard with the stored settings and types
+its chords into the focused application until it is stopped. One copy runs per user.
+  SIGINT, SIGTERM  disconnect and exit (held modifier keys are let go)
+  SIGHUP           read the settings again and, when connected, reconnect with them
+  SIGUSR1          connect when disconnected, disconnect when connected
+State changes, lock changes and errors are reported on standard error.
+
+Commands for the settings:
+  init [PORT]            write a first settings file: the first language and symbols files
+                         of the program folder, its "boosters" folder, no key delay, the
+                         repeat byte 0x2B, PORT (default "USB <-> Serial")
+  show                   the settings and what can be chosen
+  ports                  the ports that can be chosen
+  port NAME              choose the port whose name begins with NAME (letter case ignored),
+                         or a device path such as /dev/ttyUSB0
+  language NAME          choose the language file (without .kvf)
+  symbols NAME           choose the symbols file (without .kvf)
+  booster-folder DIR     the folder of the booster files (.bst)
+  select NAME            make the booster NAME active, first in the load order
+  unselect NAME          make the booster NAME inactive
+  up NAME, down NAME     move an active file one place in the load order
+  repeat DELAY SPEED     repeat delay 0 (short) to 3 (long), speed 0 (slow) to 31 (fast)
+
+Options:
+  --settings FILE   the settings file (default $XDG_CONFIG_HOME/korvanta/korvanta.ini, else
+                    ~/.config/korvanta/korvanta.ini; read from /etc/korvanta/korvanta.ini
+                    while the user has none)
+  --output NAME     where keys go: x11, uinput, text (the typed text on standard output) or
+                    auto (default: x11 when a display can be reached, else uinput)
+  --help            show this text
+The program folder (rule files, character table) is found from this program's location.
+)";
+
+volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t applyRequested = 0;
+volatile std::sig_atomic_t toggleRequested = 0;
+
+void onSignal(int signal)
+{
+    if (signal == SIGHUP)
+        applyRequested = 1;
+    else if (signal == SIGUSR1)
+        toggleRequested = 1;
+    else
+        stopRequested = 1;
+}
+
+// `text` replaces the first "%s" of `format`.
+void say(const std::string& format, const std::string& text = "")
+{
+    std::string line = format;
+    if (const size_t at = line.find("%s"); at != std::string::npos)
+        line.replace(at, 2, text);
+    std::fprintf(stderr, "korvanta: %s\n", line.c_str());
+}
+
+std::string executablePath()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "";
+    path[n] = 0;
+    return path;
+}
+
+// One copy per user: a lock held on a file for as long as the process lives.
+bool takeInstanceLock()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string path = runtime && runtime[0] == '/' ? std::string(runtime) + "/korvanta.lock"
+                                                     : "/tmp/korvanta-" + std::to_string(getuid()) + ".lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // no place for a lock: do not stop the user from typing
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+std::string lockNames(int flags)
+{
+    std::string names;
+    for (const LockIcon& icon : LOCK_ICONS)
+        if (flags & icon.flag)
+            names += std::string(names.empty() ? "" : ", ") + icon.tip;
+    return names.empty() ? "none" : names;
+}
+
+const char* stateName(int state)
+{
+    switch (state) {
+    case KORVANTA_CONNECTING: return "connecting";
+    case KORVANTA_CONNECTED: return "connected";
+    case KORVANTA_DISCONNECTING: return "disconnecting";
+    case KORVANTA_RECONNECTING: return "reconnecting";
+    default: return "disconnected";
+    }
+}
+
+void report(const KorvantaEvent& event)
+{
+    switch (event.type) {
+    case KORVANTA_EVENT_LOCK_CHANGED:
+        say("locks: %s", lockNames(event.lockFlags));
+        break;
+    case KORVANTA_EVENT_ERROR:
+    case KORVANTA_EVENT_SETTINGS_MISSING:
+        say("%s", event.title + ": " + event.text);
+        break;
+    default:
+        break;
+    }
+}
+
+int run(const char* output)
+{
+    if (!takeInstanceLock()) {
+        say("another korvanta is already running for this user; this one ends");
+        return 1;
+    }
+    char error[256] = "";
+    if (LinuxKeyOutput_choose(output, error, sizeof error) == LINUX_KEY_OUTPUT_NONE) {
+        say("no key output: %s", error);
+        return 2;
+    }
+    say("keys go to the %s output", LinuxKeyOutput_name(LinuxKeyOutput_current()));
+    ReadConfiguration();
+
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+        sigaction(signal, &action, nullptr);
+
+    KorvantaController_initialize(nullptr);
+    KorvantaController_start();
+    if (KorvantaController_getState() == KORVANTA_DISCONNECTED && GetConnectionsFailed() > 0)
+        say("%s", "the last connection attempt failed, so it does not connect by itself: "
+                  "send SIGUSR1 (kill -USR1 " + std::to_string(getpid()) + ") to connect");
+    int shownState = -1;
+    for (;;) {
+        KorvantaEvent event;
+        if (KorvantaController_nextEvent(&event, 200))
+            report(event);
+        const int state = KorvantaController_getState();
+        if (state != shownState) {
+            shownState = state;
+            say(state == KORVANTA_CONNECTING || state == KORVANTA_CONNECTED ? "%s" : "%s",
+                std::string(stateName(state)) +
+                    (state == KORVANTA_CONNECTING ? std::string(" to ") + GetActivePort() : std::string()));
+        }
+        if (stopRequested)
+            break;
+        if (applyRequested) {
+            applyRequested = 0;
+            say("reading the settings again");
+            if (!ReadConfiguration())
+                say("%s", GetMissingSettingText());
+            reconnectKorvanta();
+        }
+        if (toggleRequested) {
+            toggleRequested = 0;
+            KorvantaController_toggleConnection();
+        }
+    }
+    say("exiting");
+    const int ended = KorvantaController_exit(5000);
+    LinuxKeyOutput_close();
+    return ended ? 0 : 1;
+}
+
+// The index of the first item whose name begins with `name`, letter case ignored; -1.
+int findItem(const FileList* list, const std::vector<int>& items, const std::string& name, bool exact)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        const char* entry = FileList_getName(list, items[i]);
+        const size_t n = exact ? std::strlen(entry) + 1 : name.size();
+        if ((!exact || std::strlen(entry) == name.size()) && strncasecmp(entry, name.c_str(), n) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int activeIndex(const SetupLists* setup, const std::string& name)
+{
+    for (size_t i = 0; i < setup->selectedItems.size(); ++i)
+        if (strcasecmp(FileList_getName(setup->selectedList, setup->selectedItems[i]), name.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void printList(const char* title, const FileList* list, const std::vector<int>& items, int chosen)
+{
+    std::printf("%s:\n", title);
+    for (size_t i = 0; i < items.size(); ++i)
+        std::printf("  %s %s\n", static_cast<int>(i) == chosen ? "*" : " ", FileList_getName(list, items[i]));
+}
+
+void show(SetupLists* setup)
+{
+    std::printf("settings from the program folder %s\n", GetProgramFolder());
+    std::printf("port: %s\n", GetActivePort());
+    std::printf("repeat: delay %d, speed %d (byte 0x%02X)\n", setup->repeatDelay, setup->repeatSpeed,
+                RepeatByte_fromSliders(setup->repeatDelay, setup->repeatSpeed));
+    std::printf("key event delay: %d\n", GetKeyboardEventDelay());
+    std::printf("failed connections: %d\n", GetConnectionsFailed());
+    std::printf("booster folder: %s\n", setup->boosterFolder.c_str());
+    std::printf("active files, in load order:\n");
+    for (int index : setup->selectedItems)
+        std::printf("  %c %s\n", FileList_getType(setup->selectedList, index), FileList_getName(setup->selectedList, index));
+    printList("languages", setup->languageList, setup->languageItems, setup->languageItem);
+    printList("symbols", setup->symbolsList, setup->symbolsItems, setup->symbolsItem);
+    printList("boosters not active", setup->boosterList, setup->selectableItems, -1);
+    printList("ports", setup->portList, setup->portItems, setup->portItem);
+}
+
+int initialize(const std::string& settingsFile, const std::string& programFolder, const char* port)
+{
+    FileList* languages = FileList_create();
+    FileList* symbols = FileList_create();
+    AddFiles(languages, (programFolder + "language").c_str(), ".kvf", 'l');
+    AddFiles(symbols, (programFolder + "symbols").c_str(), ".kvf", 's');
+    std::string active;
+    if (FileList_getCount(languages) > 0)
+        active += std::string("l") + FileList_getName(languages, 0);
+    if (FileList_getCount(symbols) > 0)
+        active += std::string(active.empty() ? "" : ";") + "s" + FileList_getName(symbols, 0);
+    FileList_delete(languages);
+    FileList_delete(symbols);
+    const std::string boosters = programFolder + "boosters";
+    const SettingsValue values[] = {
+        {SETTING_KEYBOARD_EVENT_DELAY, "0"}, {SETTING_CONNECTIONS_FAILED, "0"},
+        {SETTING_REPEAT_RATE_DELAY, "43"},   {SETTING_BOOSTER_FOLDER, boosters.c_str()},
+        {SETTING_ACTIVE_PORT, port},         {SETTING_ACTIVE_FILES, active.c_str()},
+    };
+    if (!SettingsFile_writeInitial(settingsFile.c_str(), values, 6)) {
+        say("cannot write %s (it may exist already)", settingsFile);
+        return 1;
+    }
+    say("wrote %s", settingsFile);
+    return 0;
+}
+
+int command(const std::vector<std::string>& args)
+{
+    const std::string& verb = args[0];
+    const std::string arg = args.size() > 1 ? args[1] : "";
+    ReadConfiguration();
+    if (const char* missing = GetMissingSetting()) {
+        say("%s", GetMissingSettingText() + " (run `korvanta init` to write a first settings file)");
+        (void)missing;
+        return 1;
+    }
+    SetupLists* setup = SetupLists_create();
+    SetupLists_open(setup);
+    int result = 0;
+    std::string pathPort;
+    auto fail = [&](const std::string& why) {
+        say("%s", why);
+        result = 1;
+    };
+    if (verb == "show")
+        show(setup);
+    else if (verb == "ports")
+        printList("ports", setup->portList, setup->portItems, setup->portItem);
+    else if (verb == "port" && !arg.empty()) {
+        const int item = findItem(setup->portList, setup->portItems, arg, false);
+        if (item >= 0)
+            SetupLists_choosePort(setup, item);
+        else if (arg.rfind("/dev/", 0) == 0 && access(arg.c_str(), F_OK) == 0) {
+            SetupLists_choosePort(setup, -1); // a device the list does not show, by its path
+            pathPort = arg;
+        } else
+            fail("no port begins with " + arg);
+    } else if (verb == "language" && !arg.empty()) {
+        const int item = findItem(setup->languageList, setup->languageItems, arg, true);
+        item >= 0 ? SetupLists_chooseLanguage(setup, item) : fail("no language file " + arg);
+    } else if (verb == "symbols" && !arg.empty()) {
+        const int item = findItem(setup->symbolsList, setup->symbolsItems, arg, true);
+        item >= 0 ? SetupLists_chooseSymbols(setup, item) : fail("no symbols file " + arg);
+    } else if (verb == "booster-folder" && !arg.empty()) {
+        SetupLists_setBoosterFolder(setup, arg.c_str());
+        SetupLists_refreshBoosters(setup);
+    } else if (verb == "select" && !arg.empty()) {
+        const int item = findItem(setup->boosterList, setup->selectableItems, arg, true);
+        if (item < 0)
+            fail("no booster " + arg + " that is not active already");
+        else {
+            SetupLists_markSelectable(setup, item);
+            SetupLists_select(setup);
+        }
+    } else if ((verb == "unselect" || verb == "up" || verb == "down") && !arg.empty()) {
+        const int item = activeIndex(setup, arg);
+        if (item < 0)
+            fail(arg + " is not an active file");
+        else {
+            SetupLists_markSelected(setup, item);
+            const int done = verb == "unselect" ? SetupLists_unselect(setup)
+                             : verb == "up"     ? SetupLists_moveUp(setup)
+                                                : SetupLists_moveDown(setup);
+            if (!done)
+                fail("cannot " + verb + " " + arg);
+        }
+    } else if (verb == "repeat" && args.size() == 3) {
+        SetupLists_setRepeat(setup, std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    } else {
+        fail("unknown command or missing argument: " + verb + " (see --help)");
+    }
+    const bool changes = verb != "show" && verb != "ports";
+    if (result == 0 && changes && (!SetupLists_apply(setup) || (!pathPort.empty() && !SetActivePort(pathPort.c_str()))))
+        fail("the settings could not all be written");
+    SetupLists_delete(setup);
+    if (result == 0 && changes)
+        say("saved; a running korvanta takes the new settings after SIGHUP or its next connection");
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string settingsFile;
+    const char* output = "auto";
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(HELP, stdout);
+            return 0;
+        }
+        if ((arg == "--settings" || arg == "--output") && i + 1 >= argc) {
+            say("%s needs a value", arg);
+            return 2;
+        }
+        if (arg == "--settings")
+            settingsFile = argv[++i];
+        else if (arg == "--output")
+            output = argv[++i];
+        else if (arg.rfind("--", 0) == 0) {
+            say("unknown option %s (see --help)", arg);
+            return 2;
+        } else
+            args.push_back(arg);
+    }
+    if (settingsFile.empty())
+        settingsFile = SettingsFile_userPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    const std::string programFolder = ProgramFolder_find(executablePath().c_str());
+    SettingsLinux_setFiles(settingsFile.c_str(), SETTINGS_FILE_SYSTEM_PATH);
+    SettingsLinux_setProgramFolder(programFolder.c_str());
+    SetCharacterTablePath((programFolder + "VkKeyScanChars.txt").c_str());
+
+    if (args.empty())
+        return run(output);
+    if (args[0] == "init")
+        return initialize(settingsFile, programFolder, args.size() > 1 ? args[1].c_str() : USB_PORT_NAME);
+    return command(args);
+}
