@@ -27,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "device/KorvantaKeyBytes.h"
 #include "input/KorvantaToKeyboard.h"
 #include "platform/linux/KeyOutputLinux.h"
 #include "rules/source/KvfWriter.h"
@@ -115,7 +116,7 @@ struct SimulatorLine {
                 if (ends[0].revents & POLLIN) {
                     const ssize_t n = read(device, buffer, sizeof buffer);
                     if (n > 0) {
-                        if (std::memchr(buffer, 0xFF, static_cast<size_t>(n)))
+                        if (std::memchr(buffer, KORVANTA_KEY_CHORD_END, static_cast<size_t>(n)))
                             chordEnds.push_back(now());
                         (void)write(master, buffer, static_cast<size_t>(n));
                     }

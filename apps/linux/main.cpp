@@ -16,6 +16,7 @@
 
 #include "app/Configuration.h"
 #include "core/FileList.h"
+#include "device/Korvanta.h"
 #include "app/KorvantaController.h"
 #include "platform/linux/ProgramFolder.h"
 #include "platform/linux/SettingsFile.h"
@@ -380,6 +381,6 @@ int main(int argc, char** argv)
     if (args.empty())
         return run(output);
     if (args[0] == "init")
-        return initialize(settingsFile, programFolder, args.size() > 1 ? args[1].c_str() : USB_PORT_NAME);
+        return initialize(settingsFile, programFolder, args.size() > 1 ? args[1].c_str() : KORVANTA_USB_PORT);
     return command(args);
 }

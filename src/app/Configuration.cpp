@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/Chars.h"
+#include "device/Korvanta.h"
 #include "platform/Settings.h"
 
 // What ReadConfiguration sets, in its order; a setting is known once read or set.
@@ -362,7 +363,7 @@ int GetAvailablePorts(FileList* list)
     }
     if (!Settings_findSerialPorts(list, probe))
         return 0;
-    return FileList_addFile(list, USB_PORT_NAME, 'u');
+    return FileList_addFile(list, KORVANTA_USB_PORT, 'u');
 }
 
 int GetConnectionSettings(ConnectionSettings* settings)

@@ -44,9 +44,6 @@ inline constexpr char SETTING_ACTIVE_PORT[] = "ActivePort";
 inline constexpr char SETTING_ACTIVE_FILES[] = "ActiveFiles";
 inline constexpr char SETTING_PROGRAM_FOLDER[] = "program folder";
 
-// The name of the USB port, always offered after the serial ports.
-inline constexpr char USB_PORT_NAME[] = "USB <-> Serial";
-
 // Loads every setting, in this order: KeyboardEventDelay, the program folder and the folders
 // from it, ConnectionsFailed, RepeatRateDelay, BoosterFolder, ActivePort, ActiveFiles. Stops
 // with 0 at the first that cannot be read; it and every later one are then unset. Settings
@@ -86,8 +83,8 @@ int GetActiveFiles(FileList* list);
 int SetActiveFiles(const FileList* list);
 
 // Appends the ports the user may choose: the serial ports (by probing when the program
-// folder holds a file "COM.txt", else from the system's list), then USB_PORT_NAME with type
-// 'u'. 0, without the USB entry, when the serial ports could not be listed.
+// folder holds a file "COM.txt", else from the system's list), then the USB port
+// (KORVANTA_USB_PORT) with type 'u'. 0, without the USB entry, when the serial ports could not be listed.
 int GetAvailablePorts(FileList* list);
 
 // One rule file of the active list.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Configuration.h"
+#include "core/Status.h"
 #include "input/KorvantaToKeyboard.h"
 
 // The application's connection logic, without a window system: the connection state, the
@@ -38,13 +39,8 @@ enum KorvantaState {
     KORVANTA_RECONNECTING = 4,
 };
 
-// Lock flags, as the chord input reports them.
-inline constexpr int LOCK_CAPS = 0x01;
-inline constexpr int LOCK_FUNC = 0x02;
-inline constexpr int LOCK_NUM = 0x04;
-inline constexpr int LOCK_KSHIFT = 0x08;
-
-// The tray icon of each lock: its id, its flag and its tip (also its balloon text).
+// The tray icon of each lock: its id, its flag (LockFlag, as the chord input reports the
+// locks) and its tip (also its balloon text).
 struct LockIcon {
     int id;
     int flag;

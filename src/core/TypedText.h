@@ -19,5 +19,3 @@ void TypedText_reset(TypedText& typed);
 void TypedText_keyEvent(TypedText& typed, uint8_t virtualKey, bool keyUp);
 std::string TypedText_text(const TypedText& typed);
 
-// The readable name of a key, as used inside braces ("Left", "F5", "C", "NumPad4").
-std::string TypedText_keyName(uint8_t virtualKey);

@@ -16,7 +16,7 @@ enum VirtualKeyFlag : uint8_t {
     VK_FLAG_NUMLOCK = 0x10,  // keypad code becomes a navigation key while Num Lock is off
 };
 
-// Windows virtual-key codes the engine itself names.
+// Windows virtual-key codes the code itself names (VirtualKeys.h has every code's facts).
 enum VirtualKeyCode : uint8_t {
     VKC_BACK = 0x08,
     VKC_SHIFT = 0x10,
@@ -26,6 +26,13 @@ enum VirtualKeyCode : uint8_t {
     VKC_LWIN = 0x5B,
     VKC_RWIN = 0x5C,
     VKC_NUMPAD0 = 0x60,
+    VKC_NUMPAD9 = 0x69,
     VKC_DIVIDE = 0x6F,
     VKC_NUMLOCK = 0x90,
+    VKC_LSHIFT = 0xA0,
+    VKC_RSHIFT = 0xA1,
+    VKC_LCONTROL = 0xA2,
+    VKC_RCONTROL = 0xA3,
+    VKC_LMENU = 0xA4,
+    VKC_RMENU = 0xA5,
 };

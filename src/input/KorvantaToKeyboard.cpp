@@ -5,6 +5,7 @@
 #include "core/ErrorCodes.h"
 #include "device/Korvanta.h"
 #include "device/KorvantaCommands.h"
+#include "device/KorvantaKeyBytes.h"
 #include "core/KvfKeys.h"
 #include "core/Status.h"
 #include "output/DisplayManager.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-constexpr uint8_t REPEAT_BYTE = 0xEF;
-constexpr uint8_t CHORD_END_BYTE = 0xFF;
-constexpr uint8_t RELEASE_BIT = 0x80;
 constexpr uint8_t SHIFT_KEY = 0x22;
 constexpr int VERSION_SIZE = 512;
 
@@ -69,20 +67,20 @@ void ProcessReadyKeys(int repeating)
 
 void ProcessKey(uint8_t keyByte)
 {
-    if (keyByte == REPEAT_BYTE) {
+    if (keyByte == KORVANTA_KEY_REPEAT) {
         if (!stopRepeating)
             ProcessReadyKeys(1);
         return;
     }
-    if (keyByte == CHORD_END_BYTE) {
+    if (keyByte == KORVANTA_KEY_CHORD_END) {
         ProcessReadyKeys(0);
         ResetCollectedKeys();
         return;
     }
     stopRepeating = typing.currentRepeating;
-    if (keyByte & RELEASE_BIT) {
+    if (keyByte & KORVANTA_KEY_RELEASE) {
         --count;
-        if ((keyByte & ~RELEASE_BIT) == SHIFT_KEY)
+        if ((keyByte & ~KORVANTA_KEY_RELEASE) == SHIFT_KEY)
             shift = 0;
         // Only the shift key is still held: the chord is complete, and shift carries over
         // into the next one.

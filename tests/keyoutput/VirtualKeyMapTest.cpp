@@ -98,29 +98,4 @@ TEST(VirtualKeyMap, EveryKeyARuleFileCanNameHasAKey)
     }
 }
 
-TEST(VirtualKeyMap, UsLayoutKeyScan)
-{
-    struct ScanCase {
-        char c;
-        int16_t expected;
-    };
-    const ScanCase cases[] = {
-        {'a', 0x41}, {'A', 0x141}, {'z', 0x5A}, {'5', 0x35}, {'%', 0x135}, {'(', 0x139}, {')', 0x130},
-        {';', 0xBA}, {':', 0x1BA}, {'/', 0xBF}, {'?', 0x1BF}, {'~', 0x1C0}, {'"', 0x1DE}, {' ', 0x20},
-        {'\t', 0x09}, {'\r', 0x0D}, {'\n', 0x20D}, {'\b', 0x08},
-        {static_cast<char>(0x82), -1}, // e acute, code page 850
-        {static_cast<char>(0x01), -1},
-    };
-    for (const ScanCase& c : cases)
-        EXPECT_EQ(VirtualKeyMap_usKeyScan(c.c), c.expected) << "character 0x" << std::hex << int(static_cast<unsigned char>(c.c));
-}
-
-TEST(VirtualKeyMap, ModifiersAreShiftControlAltAndWindowsKeys)
-{
-    for (int vk = 0; vk < 256; ++vk) {
-        const bool expected = vk == 0x10 || vk == 0x11 || vk == 0x12 || vk == 0x5B || vk == 0x5C || (vk >= 0xA0 && vk <= 0xA5);
-        EXPECT_EQ(VirtualKeyMap_isModifier(static_cast<uint8_t>(vk)), expected) << vk;
-    }
-}
-
 } // namespace

@@ -15,8 +15,8 @@ TEST(RecordingKeyOutput, DefaultLayoutIsUs)
         {')', 0x130},  {'!', 0x131},  {'@', 0x132},  {'^', 0x136},  {'(', 0x139},  {';', 0xBA},   {':', 0x1BA},
         {'=', 0xBB},   {'+', 0x1BB},  {',', 0xBC},   {'<', 0x1BC},  {'-', 0xBD},   {'_', 0x1BD},  {'.', 0xBE},
         {'>', 0x1BE},  {'/', 0xBF},   {'?', 0x1BF},  {'`', 0xC0},   {'~', 0x1C0},  {'[', 0xDB},   {'{', 0x1DB},
-        {'\\', 0xDC},  {'|', 0x1DC},  {']', 0xDD},   {'}', 0x1DD},  {'\'', 0xDE},  {'"', 0x1DE},  {'\xE9', -1},
-        {'\x01', -1},  {'\x7F', -1},
+        {'\\', 0xDC},  {'|', 0x1DC},  {']', 0xDD},   {'}', 0x1DD},  {'\'', 0xDE},  {'"', 0x1DE},  {'\t', 0x09},
+        {'\r', 0x0D},  {'\n', 0x20D}, {'\b', 0x08},  {'\x1B', 0x1B}, {'\xE9', -1},  {'\x01', -1},  {'\x7F', -1},
     };
     for (const LayoutCase& c : cases)
         EXPECT_EQ(PlatformKeys_vkKeyScan(c.c), c.result) << "character " << int(static_cast<unsigned char>(c.c));

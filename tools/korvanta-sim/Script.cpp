@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/KeyNames.h"
+#include "device/KorvantaKeyBytes.h"
 
 static bool parseNumber(const std::string& word, int* value)
 {
@@ -93,10 +94,10 @@ static bool parseLine(const std::string& line, std::vector<ScriptStep>* steps, s
             return false;
         if (first == "release")
             for (uint8_t& code : step.codes)
-                code |= DEVICE_RELEASE;
+                code |= KORVANTA_KEY_RELEASE;
     } else if (first == "end") {
         step.kind = ScriptStep::BYTES;
-        step.codes = {DEVICE_CHORD_END};
+        step.codes = {KORVANTA_KEY_CHORD_END};
     } else if (first == "bytes") {
         step.kind = ScriptStep::BYTES;
         std::string word;
@@ -162,10 +163,10 @@ std::vector<TimedByte> Script_play(const ScriptStep& step, uint8_t repeatParam, 
             bytes.push_back({0, code});
         if (held > 0)
             for (long long t = Typematic_delayMicros(repeatParam); t < held; t += Typematic_periodMicros(repeatParam))
-                bytes.push_back({t, DEVICE_REPEAT});
+                bytes.push_back({t, KORVANTA_KEY_REPEAT});
         for (uint8_t code : step.codes)
-            bytes.push_back({held, static_cast<uint8_t>(code | DEVICE_RELEASE)});
-        bytes.push_back({held, DEVICE_CHORD_END});
+            bytes.push_back({held, static_cast<uint8_t>(code | KORVANTA_KEY_RELEASE)});
+        bytes.push_back({held, KORVANTA_KEY_CHORD_END});
         *durationMicros = held;
         break;
     }

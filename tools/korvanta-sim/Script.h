@@ -29,7 +29,3 @@ std::vector<TimedByte> Script_play(const ScriptStep& step, uint8_t repeatParam, 
 // 30 repeats a second at 0 down to 2 a second at 31).
 long long Typematic_delayMicros(uint8_t repeatParam);
 long long Typematic_periodMicros(uint8_t repeatParam);
-
-inline constexpr uint8_t DEVICE_REPEAT = 0xEF;
-inline constexpr uint8_t DEVICE_CHORD_END = 0xFF;
-inline constexpr uint8_t DEVICE_RELEASE = 0x80;

@@ -14,6 +14,7 @@
 #include "core/ErrorCodes.h"
 #include "core/KeyNames.h"
 #include "core/KvfKeys.h"
+#include "device/KorvantaKeyBytes.h"
 #include "rules/source/KvfChart.h"
 #include "rules/source/KvfCompiler.h"
 #include "rules/source/KvfDecompiler.h"
@@ -255,9 +256,9 @@ int chordBytes(int argc, char** argv)
             ok = keyCodes(rest, &bytes, &error);
             if (first == "release")
                 for (int& b : bytes)
-                    b |= 0x80;
+                    b |= KORVANTA_KEY_RELEASE;
         } else if (first == "end") {
-            bytes.push_back(0xFF);
+            bytes.push_back(KORVANTA_KEY_CHORD_END);
         } else if (first == "bytes") {
             std::istringstream hex(rest);
             std::string word;
@@ -275,8 +276,8 @@ int chordBytes(int argc, char** argv)
             for (int c : codes)
                 bytes.push_back(c);
             for (int c : codes)
-                bytes.push_back(c | 0x80);
-            bytes.push_back(0xFF);
+                bytes.push_back(c | KORVANTA_KEY_RELEASE);
+            bytes.push_back(KORVANTA_KEY_CHORD_END);
         }
         if (!ok) {
             std::fprintf(stderr, "kvfc: %s:%d: %s\n", argv[0], number, error.c_str());

@@ -1,26 +1,25 @@
 #include "platform/linux/AltCode.h"
 
-#include "platform/linux/VirtualKeyMap.h"
 #include "platform/KeyOutput.h"
 #include "core/CodePage850.h"
+#include "core/VirtualKey.h"
+#include "core/VirtualKeys.h"
 
 namespace {
-
-constexpr uint8_t VK_MENU = 0x12, VK_LMENU = 0xA4, VK_NUMPAD0 = 0x60, VK_NUMPAD9 = 0x69;
 
 // The bit of a Control or Windows key in AltCode::controlOrWinDown; 0 for other keys.
 uint8_t controlOrWinBit(uint8_t vk)
 {
     switch (vk) {
-    case 0x11:
+    case VKC_CONTROL:
         return 0x01;
-    case 0xA2:
+    case VKC_LCONTROL:
         return 0x02;
-    case 0xA3:
+    case VKC_RCONTROL:
         return 0x04;
-    case 0x5B:
+    case VKC_LWIN:
         return 0x08;
-    case 0x5C:
+    case VKC_RWIN:
         return 0x10;
     default:
         return 0;
@@ -30,7 +29,7 @@ uint8_t controlOrWinBit(uint8_t vk)
 bool isAlt(uint8_t vk, int flags)
 {
     // The extended Alt is the right one, AltGr on many layouts: it types no codes.
-    return (vk == VK_MENU && !(flags & PLATFORM_KEY_EXTENDED)) || vk == VK_LMENU;
+    return (vk == VKC_MENU && !(flags & PLATFORM_KEY_EXTENDED)) || vk == VKC_LMENU;
 }
 
 AltCodeStep key(uint8_t vk, int flags) { return AltCodeStep{ALT_CODE_KEY, vk, flags, 0}; }
@@ -59,8 +58,8 @@ int AltCode_filter(AltCode& alt, uint8_t vk, int flags, AltCodeStep steps[2])
         steps[0] = key(vk, flags);
         return 1;
     }
-    const bool keypadDigit = vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9;
-    const uint16_t digitBit = keypadDigit ? static_cast<uint16_t>(1u << (vk - VK_NUMPAD0)) : 0;
+    const bool keypadDigit = vk >= VKC_NUMPAD0 && vk <= VKC_NUMPAD9;
+    const uint16_t digitBit = keypadDigit ? static_cast<uint16_t>(1u << (vk - VKC_NUMPAD0)) : 0;
 
     if (isAlt(vk, flags)) {
         if (!up) {
@@ -104,12 +103,12 @@ int AltCode_filter(AltCode& alt, uint8_t vk, int flags, AltCodeStep steps[2])
         steps[0] = key(vk, flags);
         return 1;
     }
-    if (!alt.held || alt.passed || VirtualKeyMap_isModifier(vk)) {
+    if (!alt.held || alt.passed || VirtualKeys_isModifier(vk)) {
         steps[0] = key(vk, flags);
         return 1;
     }
     if (keypadDigit && alt.controlOrWinDown == 0) {
-        const unsigned digit = vk - VK_NUMPAD0;
+        const unsigned digit = vk - VKC_NUMPAD0;
         if (alt.digits == 0)
             alt.leadingZero = digit == 0;
         ++alt.digits;

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "core/VirtualKeys.h"
 #include "platform/linux/TextKeys.h"
 #include "platform/linux/UinputKeys.h"
 #include "platform/linux/VirtualKeyMap.h"
@@ -153,7 +154,7 @@ int16_t PlatformKeys_vkKeyScan(char c)
         return XKeys_vkKeyScan(c);
     case LINUX_KEY_OUTPUT_UINPUT:
     case LINUX_KEY_OUTPUT_TEXT:
-        return VirtualKeyMap_usKeyScan(c);
+        return VirtualKeys_usKeyScan(c);
     case LINUX_KEY_OUTPUT_NONE:
         break;
     }

@@ -7,6 +7,7 @@
 
 #include <linux/uinput.h>
 
+#include "core/VirtualKeys.h"
 #include "platform/linux/AltCode.h"
 #include "platform/linux/UinputSystem.h"
 #include "platform/linux/VirtualKeyMap.h"
@@ -47,7 +48,7 @@ void typeCharacter(uint32_t character)
 {
     if (character >= 0x80)
         return;
-    const int16_t scan = VirtualKeyMap_usKeyScan(static_cast<char>(character));
+    const int16_t scan = VirtualKeys_usKeyScan(static_cast<char>(character));
     if (scan == -1 || (scan & 0x600) != 0)
         return;
     const unsigned key = VirtualKeyMap_evdevKey(static_cast<uint8_t>(scan & 0xFF), false);

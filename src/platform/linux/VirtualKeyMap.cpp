@@ -4,6 +4,8 @@
 #include <X11/keysym.h>
 #include <linux/input-event-codes.h>
 
+#include "core/VirtualKeys.h"
+
 namespace {
 
 struct Key {
@@ -12,8 +14,9 @@ struct Key {
     unsigned evdev;
 };
 
-// Every key that is not a letter, a digit or a function key F1 to F24. The right-hand
-// variants that Windows marks as extended keys are in extendedKey().
+// Every key whose keysym is not the printable character it types (VirtualKeys.h), other than
+// the function keys F1 to F24: keypad keys, and keys that type no printable character. The
+// right-hand variants that Windows marks as extended keys are in extendedKey().
 const Key keys[] = {
     {0x03, XK_Cancel, KEY_CANCEL},
     {0x08, XK_BackSpace, KEY_BACKSPACE},
@@ -26,7 +29,6 @@ const Key keys[] = {
     {0x13, XK_Pause, KEY_PAUSE},
     {0x14, XK_Caps_Lock, KEY_CAPSLOCK},
     {0x1B, XK_Escape, KEY_ESC},
-    {0x20, XK_space, KEY_SPACE},
     {0x21, XK_Prior, KEY_PAGEUP},
     {0x22, XK_Next, KEY_PAGEDOWN},
     {0x23, XK_End, KEY_END},
@@ -88,19 +90,18 @@ const Key keys[] = {
     {0xB5, XF86XK_AudioMedia, KEY_MEDIA},
     {0xB6, XF86XK_MyComputer, KEY_COMPUTER},
     {0xB7, XF86XK_Calculator, KEY_CALC},
-    // The punctuation keys, by the character a US layout types with them.
-    {0xBA, XK_semicolon, KEY_SEMICOLON},
-    {0xBB, XK_equal, KEY_EQUAL},
-    {0xBC, XK_comma, KEY_COMMA},
-    {0xBD, XK_minus, KEY_MINUS},
-    {0xBE, XK_period, KEY_DOT},
-    {0xBF, XK_slash, KEY_SLASH},
-    {0xC0, XK_grave, KEY_GRAVE},
-    {0xDB, XK_bracketleft, KEY_LEFTBRACE},
-    {0xDC, XK_backslash, KEY_BACKSLASH},
-    {0xDD, XK_bracketright, KEY_RIGHTBRACE},
-    {0xDE, XK_apostrophe, KEY_APOSTROPHE},
     {0xE2, XK_less, KEY_102ND}, // the extra key beside left Shift on a 102-key keyboard
+};
+
+// The places of the keys that type a character, other than letters and digits.
+struct CharacterKey {
+    uint8_t vk;
+    unsigned evdev;
+};
+const CharacterKey characterKeys[] = {
+    {0x20, KEY_SPACE},     {0xBA, KEY_SEMICOLON}, {0xBB, KEY_EQUAL},      {0xBC, KEY_COMMA},
+    {0xBD, KEY_MINUS},     {0xBE, KEY_DOT},       {0xBF, KEY_SLASH},      {0xC0, KEY_GRAVE},
+    {0xDB, KEY_LEFTBRACE}, {0xDC, KEY_BACKSLASH}, {0xDD, KEY_RIGHTBRACE}, {0xDE, KEY_APOSTROPHE},
 };
 
 // The evdev codes of the letters A to Z.
@@ -134,14 +135,14 @@ const Key* plainKey(uint8_t vk)
 
 unsigned VirtualKeyMap_keysym(uint8_t vk, bool extended)
 {
-    if (vk >= 'A' && vk <= 'Z')
-        return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9')
-        return XK_0 + (vk - '0');
-    if (vk >= 0x70 && vk <= 0x87)
-        return XK_F1 + (vk - 0x70);
     if (const Key* k = extended ? extendedKey(vk) : nullptr)
         return k->keysym;
+    // The keysym of a printable ASCII character is the character itself.
+    const VirtualKeyInfo& key = VirtualKeys_info(vk);
+    if (!(key.kind & VIRTUAL_KEY_KEYPAD) && key.plain >= ' ' && key.plain < 0x7F)
+        return static_cast<unsigned char>(key.plain);
+    if (vk >= 0x70 && vk <= 0x87)
+        return XK_F1 + (vk - 0x70);
     const Key* k = plainKey(vk);
     return k ? k->keysym : 0;
 }
@@ -164,6 +165,9 @@ unsigned VirtualKeyMap_evdevKey(uint8_t vk, bool extended)
         return KEY_F13 + (vk - 0x7C);
     if (const Key* k = extended ? extendedKey(vk) : nullptr)
         return k->evdev;
+    for (const CharacterKey& k : characterKeys)
+        if (k.vk == vk)
+            return k.evdev;
     const Key* k = plainKey(vk);
     return k ? k->evdev : 0;
 }
@@ -198,55 +202,4 @@ unsigned VirtualKeyMap_scanCode(unsigned evdevKey)
         if (s.evdev == evdevKey)
             return s.scan;
     return 0;
-}
-
-int16_t VirtualKeyMap_usKeyScan(char c)
-{
-    constexpr int SHIFT = 0x100;
-    const unsigned char ch = static_cast<unsigned char>(c);
-    if (ch >= 'a' && ch <= 'z')
-        return static_cast<int16_t>('A' + (ch - 'a'));
-    if (ch >= 'A' && ch <= 'Z')
-        return static_cast<int16_t>(SHIFT | ch);
-    if (ch >= '0' && ch <= '9')
-        return static_cast<int16_t>(ch);
-    const char* shiftedDigits = ")!@#$%^&*(";
-    for (int d = 0; d < 10; ++d)
-        if (ch == static_cast<unsigned char>(shiftedDigits[d]))
-            return static_cast<int16_t>(SHIFT | ('0' + d));
-    struct Punctuation {
-        char plain, shifted;
-        uint8_t vk;
-    };
-    static const Punctuation punctuation[] = {
-        {';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD}, {'.', '>', 0xBE}, {'/', '?', 0xBF},
-        {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE},
-    };
-    for (const Punctuation& p : punctuation) {
-        if (ch == static_cast<unsigned char>(p.plain))
-            return p.vk;
-        if (ch == static_cast<unsigned char>(p.shifted))
-            return static_cast<int16_t>(SHIFT | p.vk);
-    }
-    switch (ch) {
-    case ' ':
-        return 0x20;
-    case '\t':
-        return 0x09;
-    case '\r':
-        return 0x0D;
-    case '\n':
-        return 0x020D;
-    case '\b':
-        return 0x08;
-    case 0x1B:
-        return 0x1B;
-    default:
-        return -1;
-    }
-}
-
-bool VirtualKeyMap_isModifier(uint8_t vk)
-{
-    return vk == 0x10 || vk == 0x11 || vk == 0x12 || vk == 0x5B || vk == 0x5C || (vk >= 0xA0 && vk <= 0xA5);
 }

@@ -18,6 +18,7 @@
 #include "platform/linux/VirtualKeyMap.h"
 #include "platform/KeyOutput.h"
 #include "core/CodePage850.h"
+#include "core/VirtualKeys.h"
 
 namespace {
 
@@ -560,7 +561,7 @@ int16_t XKeys_vkKeyScan(char c)
     followServer();
     const uint8_t byte = static_cast<uint8_t>(c);
     if (byte < 0x20 || byte == 0x7F) // Tab, Enter, Backspace, Escape: the same on every layout
-        return VirtualKeyMap_usKeyScan(c);
+        return VirtualKeys_usKeyScan(c);
     const uint32_t character = CodePage850_toUnicode(byte);
     if (auto found = x.keyScan.find(character); found != x.keyScan.end())
         return found->second;

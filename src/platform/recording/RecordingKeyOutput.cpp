@@ -1,10 +1,10 @@
 #include "platform/recording/RecordingKeyOutput.h"
 
+#include "core/VirtualKey.h"
+#include "core/VirtualKeys.h"
 #include "platform/KeyOutput.h"
 
 namespace {
-
-constexpr int16_t SHIFTED = 0x100;
 
 struct Recorder {
     std::vector<RecordedKeyEvent> events;
@@ -20,36 +20,8 @@ struct Recorder {
 // The US layout: which key types each character, and whether it needs Shift.
 void defaultLayout(int16_t (&table)[256])
 {
-    for (int16_t& v : table)
-        v = -1;
-    for (int c = 'a'; c <= 'z'; ++c) {
-        table[c] = static_cast<int16_t>(0x41 + (c - 'a'));
-        table[c - 'a' + 'A'] = static_cast<int16_t>(SHIFTED | (0x41 + (c - 'a')));
-    }
-    for (int c = '0'; c <= '9'; ++c)
-        table[c] = static_cast<int16_t>(c);
-    const char* shiftedDigits = ")!@#$%^&*(";
-    for (int d = 0; d < 10; ++d)
-        table[static_cast<unsigned char>(shiftedDigits[d])] = static_cast<int16_t>(SHIFTED | ('0' + d));
-
-    struct Punctuation {
-        char plain;
-        char shifted;
-        int16_t key;
-    };
-    const Punctuation punctuation[] = {
-        {';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD}, {'.', '>', 0xBE}, {'/', '?', 0xBF},
-        {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE},
-    };
-    for (const Punctuation& p : punctuation) {
-        table[static_cast<unsigned char>(p.plain)] = p.key;
-        table[static_cast<unsigned char>(p.shifted)] = static_cast<int16_t>(SHIFTED | p.key);
-    }
-    table[' '] = 0x20;
-    table['\t'] = 0x09;
-    table['\r'] = 0x0D;
-    table['\n'] = 0x020D; // Control + Return
-    table['\b'] = 0x08;
+    for (int c = 0; c < 256; ++c)
+        table[c] = VirtualKeys_usKeyScan(static_cast<char>(c));
 }
 
 // Set-1 scan codes of the US layout for the keys the engine types; 0 for the others.
@@ -145,7 +117,7 @@ unsigned PlatformKeys_mapVirtualKey(unsigned virtualKey)
 
 int PlatformKeys_getKeyState(int virtualKey)
 {
-    return virtualKey == 0x90 ? recorder().numLock : 0;
+    return virtualKey == VKC_NUMLOCK ? recorder().numLock : 0;
 }
 
 int16_t PlatformKeys_vkKeyScan(char c) { return recorder().vkKeyScan[static_cast<unsigned char>(c)]; }

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <vector>
 
-// A key output that sends nothing anywhere: it records every key event, answers the layout,
-// scan-code and Num Lock queries from tables that a caller may change, and counts clock
-// reads. The tests type through it, and so does the Linux program until it has a real key
-// output. Its defaults are a US keyboard layout, Num Lock on and a clock that never reads 0.
+// A key output that sends nothing anywhere, for the tests and the replay tool to type through:
+// it records every key event, answers the layout, scan-code and Num Lock queries from tables
+// that a caller may change, and counts clock reads. Its defaults are the US keyboard layout of
+// VirtualKeys.h, Num Lock on and a clock that never reads 0.
 
 struct RecordedKeyEvent {
     uint8_t code;  // virtual-key code

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/CodePage850.h"
+#include "core/VirtualKeys.h"
 #include "rules/source/KvfRuleNames.h"
 #include "rules/KvfStructureRule.h"
 
@@ -556,7 +557,7 @@ void symbolOutput(Cursor& c, KvfSymbolRuleSource& rule)
         while (c.peek().kind == WORD && c.peek().text.find('-') == std::string::npos && !c.isWord("length") &&
                !c.isWord("description") && !c.nextIsPunct('=')) {
             const Token& key = c.take();
-            const int code = KvfRuleNames_findVirtualKey(key.text);
+            const int code = VirtualKeys_find(key.text);
             if (code < 0)
                 throw LineError{key.column, "unknown virtual key '" + key.text +
                                                 "': expected a name such as Enter, Ctrl, A, NumPad4, F5 or VK_xx"};

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/CodePage850.h"
+#include "core/VirtualKeys.h"
 #include "rules/source/KvfRuleNames.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::string hexByte(uint8_t b)
 
 std::string keyWithFlags(const virtualKey& key)
 {
-    std::string text = KvfRuleNames_virtualKey(key.code);
+    std::string text = VirtualKeys_name(key.code);
     if (key.flags == (VK_FLAG_PRESS | VK_FLAG_RELEASE))
         return text;
     text += ':';

@@ -5,8 +5,8 @@
 #include "core/KvfKeys.h"
 
 // The names a rule source uses for what a rule file stores as numbers: chords (device keys),
-// Windows virtual keys, key flags and commands. Shared by the compiler, the decompiler and
-// the chart, so that every tool writes a thing one way.
+// key flags and commands; virtual keys have their names in core/VirtualKeys.h. Shared by the
+// compiler, the decompiler and the chart, so that every tool writes a thing one way.
 
 // ---- Chords ---------------------------------------------------------------------------
 // A chord is written as its key names joined by '+', in the order special, left, middle,
@@ -27,18 +27,6 @@ const char* KvfRuleNames_groupName(int group);
 
 // The chord of five key sets as source text.
 std::string KvfRuleNames_chord(const keys& chord);
-
-// ---- Virtual keys -----------------------------------------------------------------------
-// Names of Windows virtual-key codes: "Enter", "Ctrl", "A", "7", "NumPad4", "F5", ... and
-// "VK_xx" (two hexadecimal digits) for every code. Where TypedText_keyName has a name for a
-// code, this is the same name.
-
-// The name of a code: its usual name, or "VK_xx".
-std::string KvfRuleNames_virtualKey(uint8_t code);
-
-// The code of a name, ignoring letter case (aliases such as "Control", "Return", "Escape"
-// are accepted); -1 for an unknown name.
-int KvfRuleNames_findVirtualKey(const std::string& name);
 
 // ---- Key flags ----------------------------------------------------------------------------
 // press 0x01, release 0x02, keep 0x04, extended 0x08, numlock 0x10.

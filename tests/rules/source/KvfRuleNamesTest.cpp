@@ -1,44 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/KeyNames.h"
-#include "core/TypedText.h"
 #include "rules/source/KvfRuleNames.h"
 
 namespace {
-
-TEST(KvfRuleNames, EveryVirtualKeyNameReadsBackAsItsCode)
-{
-    for (int code = 0; code < 256; ++code) {
-        const std::string name = KvfRuleNames_virtualKey(static_cast<uint8_t>(code));
-        EXPECT_EQ(KvfRuleNames_findVirtualKey(name), code) << name;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "VK_%02X", code);
-        EXPECT_EQ(KvfRuleNames_findVirtualKey(hex), code) << hex;
-    }
-}
-
-TEST(KvfRuleNames, VirtualKeysAreNamedAsTheTypedTextNamesThem)
-{
-    for (int code = 0; code < 256; ++code) {
-        const std::string typed = TypedText_keyName(static_cast<uint8_t>(code));
-        if (typed.rfind("VK_", 0) == 0)
-            continue;
-        EXPECT_EQ(KvfRuleNames_virtualKey(static_cast<uint8_t>(code)), typed);
-    }
-}
-
-TEST(KvfRuleNames, VirtualKeyAliasesAndUnknownNames)
-{
-    const std::pair<const char*, int> cases[] = {
-        {"Control", 0x11}, {"ctrl", 0x11},     {"Return", 0x0D},   {"escape", 0x1B}, {"Back", 0x08},
-        {"PgDn", 0x22},    {"F1", 0x70},       {"f24", 0x87},      {"NumPad0", 0x60}, {"numpad9", 0x69},
-        {"a", 0x41},       {"Z", 0x5A},        {"7", 0x37},        {"vk_a5", 0xA5},  {"RAlt", 0xA5},
-        {"F25", -1},       {"F0", -1},         {"F01", -1},        {"NumPad10", -1}, {"VK_1", -1},
-        {"VK_GG", -1},     {"", -1},           {"Enterprise", -1}, {"!", -1},
-    };
-    for (const auto& [name, code] : cases)
-        EXPECT_EQ(KvfRuleNames_findVirtualKey(name), code) << name;
-}
 
 TEST(KvfRuleNames, DeviceKeysUseTheKeyNamesOfTheDevice)
 {
