@@ -107,31 +107,11 @@ bool takeInstanceLock()
     return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-std::string lockNames(int flags)
-{
-    std::string names;
-    for (const LockIcon& icon : LOCK_ICONS)
-        if (flags & icon.flag)
-            names += std::string(names.empty() ? "" : ", ") + icon.tip;
-    return names.empty() ? "none" : names;
-}
-
-const char* stateName(int state)
-{
-    switch (state) {
-    case KORVANTA_CONNECTING: return "connecting";
-    case KORVANTA_CONNECTED: return "connected";
-    case KORVANTA_DISCONNECTING: return "disconnecting";
-    case KORVANTA_RECONNECTING: return "reconnecting";
-    default: return "disconnected";
-    }
-}
-
 void report(const KorvantaEvent& event)
 {
     switch (event.type) {
     case KORVANTA_EVENT_LOCK_CHANGED:
-        say("locks: %s", lockNames(event.lockFlags));
+        say("locks: %s", GetLockText(event.lockFlags));
         break;
     case KORVANTA_EVENT_ERROR:
     case KORVANTA_EVENT_SETTINGS_MISSING:
@@ -175,7 +155,7 @@ int run(const char* output)
         if (state != shownState) {
             shownState = state;
             say(state == KORVANTA_CONNECTING || state == KORVANTA_CONNECTED ? "%s" : "%s",
-                std::string(stateName(state)) +
+                std::string(GetStateText(state)) +
                     (state == KORVANTA_CONNECTING ? std::string(" to ") + GetActivePort() : std::string()));
         }
         if (stopRequested)

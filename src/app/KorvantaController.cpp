@@ -355,3 +355,23 @@ const char* GetConnectItemText(int state)
 }
 
 int IsConnectItemEnabled(int state) { return state == KORVANTA_DISCONNECTED || state == KORVANTA_CONNECTED; }
+
+const char* GetStateText(int state)
+{
+    switch (state) {
+    case KORVANTA_CONNECTING: return "connecting";
+    case KORVANTA_CONNECTED: return "connected";
+    case KORVANTA_DISCONNECTING: return "disconnecting";
+    case KORVANTA_RECONNECTING: return "reconnecting";
+    default: return "disconnected";
+    }
+}
+
+std::string GetLockText(int lockFlags)
+{
+    std::string text;
+    for (const LockName& lock : LOCK_NAMES)
+        if (lockFlags & lock.flag)
+            text += std::string(text.empty() ? "" : ", ") + lock.name;
+    return text.empty() ? "none" : text;
+}

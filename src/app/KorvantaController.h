@@ -39,28 +39,26 @@ enum KorvantaState {
     KORVANTA_RECONNECTING = 4,
 };
 
-// The tray icon of each lock: its id, its flag (LockFlag, as the chord input reports the
-// locks) and its tip (also its balloon text).
-struct LockIcon {
-    int id;
+// The four locks in the order a front end shows them: the flag (LockFlag, as the chord input
+// reports the locks) and the name every front end shows for it (the tray tip and balloon).
+struct LockName {
     int flag;
-    const char* tip;
+    const char* name;
 };
-inline constexpr LockIcon LOCK_ICONS[4] = {
-    {4006, LOCK_CAPS, "Caps Lock"},
-    {4007, LOCK_FUNC, "Func Lock"},
-    {4008, LOCK_NUM, "Num Lock"},
-    {4009, LOCK_KSHIFT, "KShift Lock"},
+inline constexpr LockName LOCK_NAMES[4] = {
+    {LOCK_CAPS, "Caps Lock"},
+    {LOCK_FUNC, "Func Lock"},
+    {LOCK_NUM, "Num Lock"},
+    {LOCK_KSHIFT, "KShift Lock"},
 };
 
-// Event types. The first three are the window messages of the Windows program (WM_APP + 102
-// to 104); the Windows front end may post them as they are.
+// What the controller reports to the front end (KorvantaController_nextEvent).
 enum KorvantaEventType {
-    KORVANTA_EVENT_CONNECTED = 0x8000 + 102,        // the chord input runs
-    KORVANTA_EVENT_DISCONNECTED = 0x8000 + 103,     // the worker has ended; param 1: the attempt failed
-    KORVANTA_EVENT_LOCK_CHANGED = 0x8000 + 104,     // param: the new lock flags
-    KORVANTA_EVENT_ERROR = 0x8000 + 105,            // an error box; param: the error code
-    KORVANTA_EVENT_SETTINGS_MISSING = 0x8000 + 106, // no connection: a setting was not read
+    KORVANTA_EVENT_CONNECTED = 1,        // the chord input runs
+    KORVANTA_EVENT_DISCONNECTED = 2,     // the worker has ended; param 1: the attempt failed
+    KORVANTA_EVENT_LOCK_CHANGED = 3,     // param: the new lock flags
+    KORVANTA_EVENT_ERROR = 4,            // an error box; param: the error code
+    KORVANTA_EVENT_SETTINGS_MISSING = 5, // no connection: a setting was not read
 };
 
 // The error boxes' texts; their title is "Korvanta Error <code>".
@@ -149,3 +147,8 @@ std::string GetTrayTip();
 // The connect item of the menu for a state: its text, and whether it can be chosen.
 const char* GetConnectItemText(int state);
 int IsConnectItemEnabled(int state);
+
+// The words every front end uses for a state ("connected", "disconnecting", ...) and for a
+// set of lock flags ("Caps Lock, Num Lock", or "none").
+const char* GetStateText(int state);
+std::string GetLockText(int lockFlags);

@@ -504,6 +504,32 @@ TEST(ConnectItem, ShowsTheStateAndCanBeChosenOnlyWhenThatMeansSomething)
     }
 }
 
+TEST(KorvantaControllerWords, StatesAndLocksAreNamedTheSameForEveryFrontEnd)
+{
+    const struct {
+        int state;
+        const char* text;
+    } states[] = {
+        {KORVANTA_DISCONNECTED, "disconnected"}, {KORVANTA_CONNECTING, "connecting"},
+        {KORVANTA_CONNECTED, "connected"},       {KORVANTA_DISCONNECTING, "disconnecting"},
+        {KORVANTA_RECONNECTING, "reconnecting"}, {9, "disconnected"},
+    };
+    for (const auto& c : states)
+        EXPECT_STREQ(GetStateText(c.state), c.text) << c.state;
+
+    const struct {
+        int flags;
+        const char* text;
+    } locks[] = {
+        {0, "none"},
+        {LOCK_CAPS, "Caps Lock"},
+        {LOCK_KSHIFT | LOCK_CAPS, "Caps Lock, KShift Lock"},
+        {LOCK_CAPS | LOCK_FUNC | LOCK_NUM | LOCK_KSHIFT, "Caps Lock, Func Lock, Num Lock, KShift Lock"},
+    };
+    for (const auto& c : locks)
+        EXPECT_EQ(GetLockText(c.flags), c.text) << c.flags;
+}
+
 TEST_F(KorvantaControllerTest, TheLanguageTextNamesTheActiveLanguageWhileConnected)
 {
     EXPECT_EQ(GetLanguage(), "Korvanta NOT connected");
