@@ -72,7 +72,7 @@ struct Engine {
             std::fclose(f);
         }
         const char* files[] = {rules.c_str(), nullptr};
-        int error = 0;
+        ErrorCode error = ERROR_NONE;
         logic = KvfLogic_create(files, &error);
         InitializeDisplayManager(chars.c_str());
         status_reset(st);

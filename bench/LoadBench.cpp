@@ -74,7 +74,7 @@ void BM_LoadRuleSet(benchmark::State& state)
     const auto bytes = static_cast<double>(std::filesystem::file_size(path));
     const char* files[] = {path.c_str(), nullptr};
     for (auto _ : state) {
-        int error = 0;
+        ErrorCode error = ERROR_NONE;
         KvfLogic* logic = KvfLogic_create(files, &error);
         if (!logic) {
             state.SkipWithError("load failed");

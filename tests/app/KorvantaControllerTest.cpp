@@ -248,7 +248,7 @@ TEST_F(KorvantaControllerTest, AFailedAttemptShowsItsErrorAndCounts)
 {
     chord::initializeResult = ERROR_DEVICE_WRONG_VERSION;
     KorvantaController_start();
-    expectError(203, "Cannot connect to Korvanta");
+    expectError(ERROR_DEVICE_WRONG_VERSION, "Cannot connect to Korvanta");
     EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING); // until the worker has ended
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 1);
     EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
@@ -294,7 +294,7 @@ TEST_F(KorvantaControllerTest, ADeviceErrorEndsTheConnectionWithoutCountingAFail
     chord::script = {{-1, ERROR_PORT_READ}};
     chord::terminateResult = ERROR_PORT_CLOSE; // not shown: one box per connection end
     connectOnce();
-    expectError(111, "Disconnecting Korvanta because of error");
+    expectError(ERROR_PORT_READ, "Disconnecting Korvanta because of error");
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 0);
     EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
     EXPECT_EQ(GetConnectionsFailed(), 0);
@@ -307,7 +307,7 @@ TEST_F(KorvantaControllerTest, AFailedCloseIsShownAfterADisconnect)
     chord::terminateResult = ERROR_PORT_CLOSE;
     connectOnce();
     disconnectKorvanta();
-    expectError(113, "Cannot disconnect from Korvanta");
+    expectError(ERROR_PORT_CLOSE, "Cannot disconnect from Korvanta");
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 0);
     EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
     EXPECT_EQ(GetConnectionsFailed(), 0);
@@ -467,7 +467,7 @@ TEST_F(KorvantaControllerTest, TheRealChordInputReportsAPortThatDoesNotOpen)
     FakeSerialPort_failNextOpen(ERROR_PORT_OPEN);
     SetActivePort("COM1");
     KorvantaController_start();
-    expectError(101, "Cannot connect to Korvanta");
+    expectError(ERROR_PORT_OPEN, "Cannot connect to Korvanta");
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 1);
     EXPECT_EQ(GetConnectionsFailed(), 1);
     EXPECT_TRUE(FakeSerialPort_openHandles().empty());

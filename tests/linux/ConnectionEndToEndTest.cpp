@@ -105,7 +105,7 @@ TEST_F(Connection, LineDroppedWhileAModifierIsHeldLeavesNoKeyDown)
     EXPECT_EQ(keysLeftDown(), std::vector<int>{0x11});
     sim.stop();
     EXPECT_EQ(runUntil([] { return false; }), ERROR_PORT_READ);
-    TerminateK2K(); // the failed read has closed the port already: its close reports 113
+    TerminateK2K(); // the failed read has closed the port already: its close reports ERROR_PORT_CLOSE
     EXPECT_TRUE(keysLeftDown().empty());
     EXPECT_EQ(SimulatorProcess_descriptorsOpenOn(sim.linePath()), 0);
 }

@@ -281,7 +281,7 @@ TEST(KvfLogic, DamagedBytesNeverCrashTheLoader)
         if (loaded.logic)
             EXPECT_EQ(loaded.error, 0);
         else
-            EXPECT_TRUE(loaded.error >= 301 && loaded.error <= 310) << loaded.error;
+            EXPECT_TRUE(loaded.error >= ERROR_RULES_ALREADY_OPEN && loaded.error <= ERROR_RULES_BAD_VERSION) << loaded.error;
     }
 }
 

@@ -24,7 +24,7 @@ protected:
 
 struct ShapeCase {
     std::vector<std::string> names; // as stored
-    std::vector<int> positions;     // expected position of each name; empty: 307
+    std::vector<int> positions;     // expected position of each name; empty: ERROR_RULES_BAD_STRUCTURE
 };
 
 TEST_F(KvfRecordsTest, StructureRuleShapes)

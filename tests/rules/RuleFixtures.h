@@ -67,7 +67,7 @@ inline KvfComponentSource symbolComponent(std::vector<KvfSymbolRuleSource> rules
 // Loads files in order; returns the rule set (or none) and the code.
 struct Loaded {
     KvfLogic* logic = nullptr;
-    int error = -1;
+    ErrorCode error = ERROR_NONE;
     ~Loaded() { KvfLogic_delete(logic); }
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/ErrorCodes.h"
 #include "fakes/TestFiles.h"
 #include "rules/source/KvfWriter.h"
 
@@ -129,7 +130,7 @@ TEST(ReplayTool, ReportsLocksAndFailures)
 
     run = replay(TestFiles_path("missing.kvf"), "FF");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("302"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error " + std::to_string(ERROR_RULES_OPEN) + ":"), std::string::npos) << run.err;
 
     KvfFileSource bad;
     bad.version = 2;
@@ -137,7 +138,7 @@ TEST(ReplayTool, ReportsLocksAndFailures)
     ASSERT_EQ(KvfWriter_saveFile(bad, badRules.c_str()), 1);
     run = replay(badRules, "FF");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("310"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error " + std::to_string(ERROR_RULES_BAD_VERSION) + ":"), std::string::npos) << run.err;
 
     run = replay(rules, "0G");
     EXPECT_EQ(run.status, 2);

@@ -127,7 +127,7 @@ int check(int argc, char** argv)
         return usage("check needs at least one rule file");
     std::vector<const char*> names(argv, argv + argc);
     names.push_back(nullptr);
-    int error = 0;
+    ErrorCode error = ERROR_NONE;
     KvfLogic* logic = KvfLogic_create(names.data(), &error);
     if (!logic) {
         std::printf("error %d: %s\n", error, ErrorCode_describe(error));

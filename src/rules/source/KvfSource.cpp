@@ -76,7 +76,7 @@ bool readComponent(KvfComponentSource& c, KvfFile* file, KvfResources* resources
 
 } // namespace
 
-int KvfFileSource_read(KvfFileSource& source, const char* path)
+ErrorCode KvfFileSource_read(KvfFileSource& source, const char* path)
 {
     source = KvfFileSource{};
     KvfResources* resources = KvfResources_create();
@@ -93,7 +93,7 @@ int KvfFileSource_read(KvfFileSource& source, const char* path)
         }
         KvfFile_close(file);
     }
-    int error = KvfResources_getError(resources);
+    const ErrorCode error = KvfResources_getError(resources);
     KvfResources_delete(resources);
     return error;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorCodes.h"
 #include "core/VirtualKey.h"
 
 // A rule file as plain values, component by component, as it is laid out on disk. The
@@ -64,5 +65,5 @@ struct KvfSymbolRule;
 // The plain values of a loaded symbol rule.
 KvfSymbolRuleSource KvfSymbolRuleSource_of(const KvfSymbolRule* rule);
 
-// Decodes the rule file at `path`. Returns 0, or the load's error code.
-int KvfFileSource_read(KvfFileSource& source, const char* path);
+// Decodes the rule file at `path`. Returns ERROR_NONE, or the load's error code.
+ErrorCode KvfFileSource_read(KvfFileSource& source, const char* path);
