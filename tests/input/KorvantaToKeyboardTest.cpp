@@ -15,9 +15,9 @@ namespace {
 std::vector<int> lockReports;
 void recordLocks(int flags) { lockReports.push_back(flags); }
 
-KvfSymbolRuleSource stringRule(int16_t left, int16_t function, int16_t special, const std::string& text)
+KvfSymbolRuleRecord stringRule(int16_t left, int16_t function, int16_t special, const std::string& text)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.left = left;
     s.function = function;
     s.special = special;
@@ -31,17 +31,17 @@ KvfSymbolRuleSource stringRule(int16_t left, int16_t function, int16_t special, 
 
 // Key 0x08 is left bit 0, 0x04 middle bit 0, 0x26 function bit 0, 0x27 function bit 1,
 // 0x22 the shift key.
-KvfFileSource rules()
+KvfFileRecords rules()
 {
-    KvfSymbolRuleSource caps;
+    KvfSymbolRuleRecord caps;
     caps.function = 0x0001;
     caps.code = 3;
-    KvfSymbolRuleSource ctrl;
+    KvfSymbolRuleRecord ctrl;
     ctrl.function = 0x0002;
     ctrl.type = 1;
     ctrl.length = -1;
     ctrl.keys = {{0x11, 0x01}};
-    KvfFileSource f;
+    KvfFileRecords f;
     f.components = {
         symbolComponent({caps, ctrl, stringRule(0x0001, 0, 0x0002, "S"), stringRule(0, 0, 0x0002, "^"),
                          stringRule(0, 0, 0, "0")}),

@@ -21,12 +21,12 @@ namespace {
 // "hello" on L1 M1 R1, "." on R2, Control held by F2.
 std::string ruleFile()
 {
-    KvfSymbolRuleSource ctrl;
+    KvfSymbolRuleRecord ctrl;
     ctrl.function = 0x0002;
     ctrl.type = 1;
     ctrl.length = -1;
     ctrl.keys = {{0x11, 0x01}};
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {
         {"symbols", {}, {}, {ctrl}},
         {"structure", {}, {{{"leftmiddlerightWord"}}, {{"left-L", "middle-M", "right-R"}}}, {}},

@@ -193,7 +193,7 @@ enum ComponentKind { NO_COMPONENT, LANGUAGE, STRUCTURE, SYMBOLS };
 struct Compiler {
     std::string fileName;
     std::vector<KvfDiagnostic>* diagnostics;
-    KvfFileSource* file;
+    KvfFileRecords* file;
     int errors = 0;
     int lineNumber = 0;
     ComponentKind kind = NO_COMPONENT;
@@ -227,7 +227,7 @@ const bool positionGroups[KVF_POSITION_COUNT][3] = {
 void header(Compiler& compiler, Cursor& c)
 {
     const KvfToken word = c.take();
-    KvfComponentSource component;
+    KvfComponentRecords component;
     if (word.text == "symbols") {
         compiler.kind = SYMBOLS;
         component.name = "symbols";
@@ -271,7 +271,7 @@ void languageRule(Compiler& compiler, Cursor& c)
     const std::string text = c.take().text;
     expectEnd(c);
 
-    KvfComponentSource& component = compiler.file->components.back();
+    KvfComponentRecords& component = compiler.file->components.back();
     component.languageRules.push_back({keys.sets[0], keys.sets[1], keys.sets[2], text});
 
     if (compiler.position >= 0) {
@@ -347,7 +347,7 @@ void structureRule(Compiler& compiler, Cursor& c)
     compiler.file->components.back().structureRules.push_back({names});
 }
 
-void symbolOutput(Cursor& c, KvfSymbolRuleSource& rule)
+void symbolOutput(Cursor& c, KvfSymbolRuleRecord& rule)
 {
     const KvfToken& t = c.peek();
     if (t.kind == TOKEN_TEXT) {
@@ -409,7 +409,7 @@ void symbolOutput(Cursor& c, KvfSymbolRuleSource& rule)
 
 void symbolRule(Compiler& compiler, Cursor& c)
 {
-    KvfSymbolRuleSource rule;
+    KvfSymbolRuleRecord rule;
     const int chordColumn = c.peek().column;
     const ChordRead keys = chord(c, true);
     rule.left = keys.sets[0];
@@ -516,10 +516,10 @@ std::string KvfDiagnostic_format(const KvfDiagnostic& d)
            (d.warning ? "warning: " : "error: ") + d.message;
 }
 
-int KvfCompiler_compile(const std::string& text, const std::string& fileName, KvfFileSource& file,
+int KvfCompiler_compile(const std::string& text, const std::string& fileName, KvfFileRecords& file,
                         std::vector<KvfDiagnostic>& diagnostics)
 {
-    file = KvfFileSource{};
+    file = KvfFileRecords{};
     Compiler compiler;
     compiler.fileName = fileName;
     compiler.diagnostics = &diagnostics;
