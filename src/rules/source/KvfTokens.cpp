@@ -179,15 +179,14 @@ long KvfTokens_decodeUtf8(const std::string& s, size_t& i)
 
 std::string KvfTokens_describeCharacter(long cp)
 {
-    std::string shown;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04lX", cp);
-    if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) {
-        shown = "'";
-        CodePage850_appendUtf8(shown, static_cast<uint32_t>(cp));
-        shown += "' (" + std::string(code) + ")";
-    } else {
-        shown = code;
-    }
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
+        return code;
+    std::string shown(1, '\'');
+    CodePage850_appendUtf8(shown, static_cast<uint32_t>(cp));
+    shown += "' (";
+    shown += code;
+    shown += ')';
     return shown;
 }
