@@ -24,16 +24,16 @@ constexpr int RULES_PER_COMPONENT = 1000;
 // Structure rule s uses components left-s, middle-s and right-s. Its language rules cover
 // left keys 1..1000 and middle keys 1..1000, but right keys only for the last rule, so
 // every chord with right keys falls through to the last structure rule.
-KvfFileSource generatedRuleSet()
+KvfFileRecords generatedRuleSet()
 {
-    KvfFileSource file;
-    KvfComponentSource structure{"structure", {}, {}, {}};
+    KvfFileRecords file;
+    KvfComponentRecords structure{"structure", {}, {}, {}};
     for (int s = 0; s < STRUCTURE_RULES; ++s) {
         const std::string id = std::to_string(s);
         structure.structureRules.push_back({{"left-" + id, "middle-" + id, "right-" + id}});
-        KvfComponentSource left{"left-" + id, {}, {}, {}};
-        KvfComponentSource middle{"middle-" + id, {}, {}, {}};
-        KvfComponentSource right{"right-" + id, {}, {}, {}};
+        KvfComponentRecords left{"left-" + id, {}, {}, {}};
+        KvfComponentRecords middle{"middle-" + id, {}, {}, {}};
+        KvfComponentRecords right{"right-" + id, {}, {}, {}};
         for (int r = 1; r <= RULES_PER_COMPONENT; ++r) {
             left.languageRules.push_back({static_cast<int16_t>(r), 0, 0, "b"});
             middle.languageRules.push_back({0, static_cast<int16_t>(r), 0, "a"});
@@ -45,9 +45,9 @@ KvfFileSource generatedRuleSet()
         file.components.push_back(std::move(right));
     }
     file.components.push_back(std::move(structure));
-    KvfComponentSource symbols{"symbols", {}, {}, {}};
+    KvfComponentRecords symbols{"symbols", {}, {}, {}};
     for (int r = 1; r <= SYMBOL_RULES; ++r) {
-        KvfSymbolRuleSource s;
+        KvfSymbolRuleRecord s;
         s.function = static_cast<int16_t>(r);
         s.type = 2;
         s.text = "x";
@@ -72,7 +72,7 @@ struct Engine {
             std::fclose(f);
         }
         const char* files[] = {rules.c_str(), nullptr};
-        int error = 0;
+        ErrorCode error = ERROR_NONE;
         logic = KvfLogic_create(files, &error);
         InitializeDisplayManager(chars.c_str());
         status_reset(st);

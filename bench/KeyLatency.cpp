@@ -54,22 +54,22 @@ std::string writeFile(const std::string& name, const std::string& data)
 // L1+R1 types "a", L2+R1 "e acute" (an Alt code on a US layout), F5 ends with F24.
 std::string ruleFile()
 {
-    KvfSymbolRuleSource end;
+    KvfSymbolRuleRecord end;
     end.function = 0x0010;
     end.exactMatch = 1;
     end.type = 1;
     end.length = -1;
     end.keys = {{0x87, 0x03}};
-    KvfComponentSource symbols;
+    KvfComponentRecords symbols;
     symbols.name = "symbols";
     symbols.symbolRules = {end};
-    KvfComponentSource structure;
+    KvfComponentRecords structure;
     structure.name = "structure";
     structure.structureRules = {{{"leftmiddlerightX"}}};
-    KvfComponentSource language;
+    KvfComponentRecords language;
     language.name = "leftmiddlerightX";
     language.languageRules = {{0x0001, 0, 0x0001, "a"}, {0x0002, 0, 0x0001, "\x82"}};
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {symbols, structure, language};
     const std::vector<uint8_t> bytes = KvfWriter_encodeFile(file);
     return writeFile("latency.kvf", std::string(bytes.begin(), bytes.end()));

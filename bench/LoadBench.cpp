@@ -28,13 +28,13 @@ std::string syllableText(std::mt19937& random)
     return s;
 }
 
-KvfFileSource generatedRuleSet()
+KvfFileRecords generatedRuleSet()
 {
     std::mt19937 random(20261215);
-    KvfFileSource file;
-    KvfComponentSource structure{"structure", {}, {}, {}};
+    KvfFileRecords file;
+    KvfComponentRecords structure{"structure", {}, {}, {}};
     for (int c = 0; c < LANGUAGE_RULES / 1000; ++c) {
-        KvfComponentSource component;
+        KvfComponentRecords component;
         component.name = "leftmiddleright-" + std::to_string(c);
         for (int r = 0; r < 1000; ++r)
             component.languageRules.push_back({static_cast<int16_t>(random() & 0x0FFF),
@@ -45,9 +45,9 @@ KvfFileSource generatedRuleSet()
         file.components.push_back(std::move(component));
     }
     file.components.push_back(std::move(structure));
-    KvfComponentSource symbols{"symbols", {}, {}, {}};
+    KvfComponentRecords symbols{"symbols", {}, {}, {}};
     for (int r = 0; r < SYMBOL_RULES; ++r) {
-        KvfSymbolRuleSource s;
+        KvfSymbolRuleRecord s;
         s.left = static_cast<int16_t>(random() & 0x0FFF);
         s.function = static_cast<int16_t>(random() & 0x7FFF);
         s.type = r % 3;
@@ -74,7 +74,7 @@ void BM_LoadRuleSet(benchmark::State& state)
     const auto bytes = static_cast<double>(std::filesystem::file_size(path));
     const char* files[] = {path.c_str(), nullptr};
     for (auto _ : state) {
-        int error = 0;
+        ErrorCode error = ERROR_NONE;
         KvfLogic* logic = KvfLogic_create(files, &error);
         if (!logic) {
             state.SkipWithError("load failed");

@@ -141,17 +141,17 @@ int run(const char* output)
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
         sigaction(signal, &action, nullptr);
 
-    KorvantaController_initialize(nullptr);
-    KorvantaController_start();
-    if (KorvantaController_getState() == KORVANTA_DISCONNECTED && GetConnectionsFailed() > 0)
+    InitializeController(nullptr);
+    StartController();
+    if (GetKorvantaState() == KORVANTA_DISCONNECTED && GetConnectionsFailed() > 0)
         say("%s", "the last connection attempt failed, so it does not connect by itself: "
                   "send SIGUSR1 (kill -USR1 " + std::to_string(getpid()) + ") to connect");
     int shownState = -1;
     for (;;) {
         KorvantaEvent event;
-        if (KorvantaController_nextEvent(&event, 200))
+        if (TakeKorvantaEvent(&event, 200))
             report(event);
-        const int state = KorvantaController_getState();
+        const int state = GetKorvantaState();
         if (state != shownState) {
             shownState = state;
             say(state == KORVANTA_CONNECTING || state == KORVANTA_CONNECTED ? "%s" : "%s",
@@ -169,11 +169,11 @@ int run(const char* output)
         }
         if (toggleRequested) {
             toggleRequested = 0;
-            KorvantaController_toggleConnection();
+            ToggleConnection();
         }
     }
     say("exiting");
-    const int ended = KorvantaController_exit(5000);
+    const int ended = ExitController(5000);
     LinuxKeyOutput_close();
     return ended ? 0 : 1;
 }

@@ -140,7 +140,7 @@ void setLocks(KorvantaEvent* event, int flags)
 
 } // namespace
 
-int KorvantaController_initialize(const ControllerSetup* setup)
+int InitializeController(const ControllerSetup* setup)
 {
     joinEndedWorker();
     Shared& s = shared();
@@ -159,7 +159,7 @@ int KorvantaController_initialize(const ControllerSetup* setup)
     return 1;
 }
 
-void KorvantaController_start()
+void StartController()
 {
     if (GetMissingSetting()) {
         connectKorvanta(); // says which setting is missing
@@ -217,7 +217,7 @@ void reconnectKorvanta()
         state = KORVANTA_RECONNECTING;
 }
 
-void KorvantaController_toggleConnection()
+void ToggleConnection()
 {
     if (state == KORVANTA_CONNECTED)
         disconnectKorvanta();
@@ -225,7 +225,7 @@ void KorvantaController_toggleConnection()
         connectKorvanta();
 }
 
-int KorvantaController_exit(int waitMilliseconds)
+int ExitController(int waitMilliseconds)
 {
     disconnectKorvanta();
     Shared& s = shared();
@@ -246,7 +246,7 @@ int KorvantaController_exit(int waitMilliseconds)
     return ended ? 1 : 0;
 }
 
-int KorvantaController_nextEvent(KorvantaEvent* event, int waitMilliseconds)
+int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds)
 {
     Shared& s = shared();
     {
@@ -286,9 +286,9 @@ int KorvantaController_nextEvent(KorvantaEvent* event, int waitMilliseconds)
     return 1;
 }
 
-int KorvantaController_getState() { return state; }
+int GetKorvantaState() { return state; }
 
-int KorvantaController_getLockState() { return lockState; }
+int GetKorvantaLockState() { return lockState; }
 
 std::vector<std::string> BuildRuleFilePaths(const ConnectionSettings& settings)
 {

@@ -13,10 +13,13 @@
 //
 // Threads: the main thread (the front end's) calls every function here. A connection runs on
 // a worker thread of its own; it reports only through the event queue, which the main thread
-// drains with KorvantaController_nextEvent. The state is written by the main thread and read
-// by the worker between steps. The worker gets a copy of the settings taken when the
+// drains with TakeKorvantaEvent. The state is written by the main thread and read by the
+// worker between steps. The worker gets a copy of the settings taken when the
 // connection starts, so settings applied meanwhile never reach it half-changed; they count
 // from the next connection.
+//
+// The controller is one module, not a record: its operations are named verb first, as
+// connectKorvanta and GetLanguage are.
 //
 // States and what moves them:
 //   Disconnected  --connect------------------------------> Connecting (a worker starts)
@@ -52,7 +55,7 @@ inline constexpr LockName LOCK_NAMES[4] = {
     {LOCK_KSHIFT, "KShift Lock"},
 };
 
-// What the controller reports to the front end (KorvantaController_nextEvent).
+// What the controller reports to the front end (TakeKorvantaEvent).
 enum KorvantaEventType {
     KORVANTA_EVENT_CONNECTED = 1,        // the chord input runs
     KORVANTA_EVENT_DISCONNECTED = 2,     // the worker has ended; param 1: the attempt failed
@@ -100,11 +103,11 @@ struct ControllerSetup {
 
 // Sets the controller up (null: the real chord input, no wake-up): state Disconnected, no
 // locks, no events. Returns 0 and changes nothing while a worker thread still runs.
-int KorvantaController_initialize(const ControllerSetup* setup);
+int InitializeController(const ControllerSetup* setup);
 
 // The program has started: connect unless the last attempt failed (the user connects by
 // hand then). While a setting is unset it does not connect and queues SETTINGS_MISSING.
-void KorvantaController_start();
+void StartController();
 
 // Requests of the user and the settings dialog, main thread only:
 // connect: from Disconnected only; with every setting read, starts a worker (returns 1);
@@ -112,26 +115,27 @@ void KorvantaController_start();
 // disconnect: in every state but Disconnected, Disconnecting.
 // reconnect: in Connected only, Reconnecting; otherwise new settings wait for the next
 //   connection.
-// toggleConnection: the menu's connect item: disconnect when Connected, else connect.
+// ToggleConnection: the menu's connect item: disconnect when Connected, else connect.
 int connectKorvanta();
 void disconnectKorvanta();
 void reconnectKorvanta();
-void KorvantaController_toggleConnection();
+void ToggleConnection();
 
 // The program ends: disconnect, then wait at most `waitMilliseconds` for the worker thread
 // to end. Returns 1 when no worker runs any more; 0 when it still runs (it is left to end on
 // its own, within the port's read time-out once the chord input has started). Events still
 // queued are not handled.
-int KorvantaController_exit(int waitMilliseconds);
+int ExitController(int waitMilliseconds);
 
 // Takes the next event, waiting at most `waitMilliseconds` for one, and handles it: the
 // state change, the failure count, the lock flags, a new connection after Reconnecting.
 // Returns 1 with the event for the front end to show, 0 when none came.
-int KorvantaController_nextEvent(KorvantaEvent* event, int waitMilliseconds);
+int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds);
 
-int KorvantaController_getState();
+// The connection state (KorvantaState).
+int GetKorvantaState();
 // The lock flags shown now.
-int KorvantaController_getLockState();
+int GetKorvantaLockState();
 
 // The rule file paths of a connection, in the order of the active files: language and
 // symbols files as folder, separator, name and ".kvf", booster files with ".bst" in the

@@ -5,6 +5,13 @@ const char* ErrorCode_describe(int code)
     switch (code) {
     case ERROR_NONE: return "no error";
     case ERROR_PORT_OPEN: return "the port cannot be opened";
+    case ERROR_PORT_READ_SETTINGS: return "the port's line settings cannot be read";
+    case ERROR_PORT_WRITE_SETTINGS: return "the port's line settings cannot be set";
+    case ERROR_PORT_EVENT_MASK: return "the port's events cannot be chosen";
+    case ERROR_PORT_QUEUE_SIZES: return "the port's queue sizes cannot be set";
+    case ERROR_PORT_TIMEOUTS: return "the port's time-outs cannot be set";
+    case ERROR_PORT_PURGE: return "the port's queues cannot be emptied";
+    case ERROR_PORT_CLEAR_BREAK: return "the port's break state cannot be cleared";
     case ERROR_PORT_WRITE: return "a byte cannot be written to the port";
     case ERROR_PORT_WRITE_TIMEOUT: return "writing a byte to the port timed out";
     case ERROR_PORT_READ: return "a byte cannot be read from the port";
@@ -27,9 +34,6 @@ const char* ErrorCode_describe(int code)
     case ERROR_CHARS_OPEN: return "the character table file cannot be opened";
     case ERROR_CHARS_READ: return "the character table file cannot be read";
     case ERROR_CHARS_CLOSE: return "the character table file cannot be closed";
-    default: break;
     }
-    if (code >= ERROR_PORT_CONFIGURE_FIRST && code <= ERROR_PORT_CONFIGURE_LAST)
-        return "the port cannot be configured";
     return "unknown error";
 }

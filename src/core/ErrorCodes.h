@@ -7,8 +7,13 @@ enum ErrorCode {
 
     // byte transport
     ERROR_PORT_OPEN = 101,
-    ERROR_PORT_CONFIGURE_FIRST = 102,
-    ERROR_PORT_CONFIGURE_LAST = 108,
+    ERROR_PORT_READ_SETTINGS = 102,  // the line settings cannot be read
+    ERROR_PORT_WRITE_SETTINGS = 103, // the line settings cannot be set
+    ERROR_PORT_EVENT_MASK = 104,     // the events to wait for cannot be chosen
+    ERROR_PORT_QUEUE_SIZES = 105,    // the driver's queue sizes cannot be set
+    ERROR_PORT_TIMEOUTS = 106,       // the read and write time-outs cannot be set
+    ERROR_PORT_PURGE = 107,          // the queues cannot be emptied
+    ERROR_PORT_CLEAR_BREAK = 108,    // the break state cannot be cleared
     ERROR_PORT_WRITE = 109,
     ERROR_PORT_WRITE_TIMEOUT = 110,
     ERROR_PORT_READ = 111,

@@ -9,7 +9,7 @@ enum { TYPE_USB = 0, TYPE_COM = 1 };
 
 static int type = TYPE_USB;
 
-int OpenKorvanta(const char* port)
+ErrorCode OpenKorvanta(const char* port)
 {
     if (std::strcmp(port, KORVANTA_USB_PORT) == 0) {
         type = TYPE_USB;
@@ -19,8 +19,8 @@ int OpenKorvanta(const char* port)
     return OpenComKorvanta(port);
 }
 
-int PutKorvantaChar(uint8_t b) { return type == TYPE_USB ? PutUsbKorvantaChar(b) : PutComKorvantaChar(b); }
+ErrorCode PutKorvantaChar(uint8_t b) { return type == TYPE_USB ? PutUsbKorvantaChar(b) : PutComKorvantaChar(b); }
 
-int GetKorvantaChar(uint8_t* b) { return type == TYPE_USB ? GetUsbKorvantaChar(b) : GetComKorvantaChar(b); }
+ErrorCode GetKorvantaChar(uint8_t* b) { return type == TYPE_USB ? GetUsbKorvantaChar(b) : GetComKorvantaChar(b); }
 
-int CloseKorvanta() { return type == TYPE_USB ? CloseUsbKorvanta() : CloseComKorvanta(); }
+ErrorCode CloseKorvanta() { return type == TYPE_USB ? CloseUsbKorvanta() : CloseComKorvanta(); }

@@ -10,11 +10,11 @@ static const int RESET_READS = 60;
 static const uint8_t LINE_FEED = 0x0A;
 
 // Reads until `target` arrives: at most REPLY_READS bytes, and the first read code ends it.
-static int WaitForKorvantaChar(uint8_t target)
+static ErrorCode WaitForKorvantaChar(uint8_t target)
 {
     for (int i = 0; i < REPLY_READS; ++i) {
         uint8_t b = 0;
-        const int result = GetKorvantaChar(&b);
+        const ErrorCode result = GetKorvantaChar(&b);
         if (result != ERROR_NONE)
             return result;
         if (b == target)
@@ -24,22 +24,22 @@ static int WaitForKorvantaChar(uint8_t target)
 }
 
 // Sends `b` and waits for `reply`.
-static int Exchange(uint8_t b, uint8_t reply)
+static ErrorCode Exchange(uint8_t b, uint8_t reply)
 {
-    const int result = PutKorvantaChar(b);
+    const ErrorCode result = PutKorvantaChar(b);
     if (result != ERROR_NONE)
         return result;
     return WaitForKorvantaChar(reply);
 }
 
-int ResetKorvanta()
+ErrorCode ResetKorvanta()
 {
-    const int result = Exchange(KORVANTA_CMD_RESET, KORVANTA_REPLY_ACK);
+    const ErrorCode result = Exchange(KORVANTA_CMD_RESET, KORVANTA_REPLY_ACK);
     if (result != ERROR_NONE)
         return result;
     for (int i = 0; i < RESET_READS; ++i) {
         uint8_t b = 0;
-        const int read = GetKorvantaChar(&b);
+        const ErrorCode read = GetKorvantaChar(&b);
         if (read == ERROR_PORT_READ_TIMEOUT)
             continue;
         if (read != ERROR_NONE)
@@ -51,21 +51,21 @@ int ResetKorvanta()
 }
 
 // A command followed by its parameter byte, each acknowledged.
-static int SendWithParameter(uint8_t command, uint8_t parameter)
+static ErrorCode SendWithParameter(uint8_t command, uint8_t parameter)
 {
-    const int result = Exchange(command, KORVANTA_REPLY_ACK);
+    const ErrorCode result = Exchange(command, KORVANTA_REPLY_ACK);
     if (result != ERROR_NONE)
         return result;
     return Exchange(parameter, KORVANTA_REPLY_ACK);
 }
 
-int SetKorvantaRepeatParam(uint8_t b) { return SendWithParameter(KORVANTA_CMD_SET_REPEAT, b); }
+ErrorCode SetKorvantaRepeatParam(uint8_t b) { return SendWithParameter(KORVANTA_CMD_SET_REPEAT, b); }
 
-int SetKorvantaIndicators(uint8_t b) { return SendWithParameter(KORVANTA_CMD_SET_INDICATORS, b); }
+ErrorCode SetKorvantaIndicators(uint8_t b) { return SendWithParameter(KORVANTA_CMD_SET_INDICATORS, b); }
 
-int IdentifyKorvanta()
+ErrorCode IdentifyKorvanta()
 {
-    int result = Exchange(KORVANTA_CMD_IDENTIFY, KORVANTA_REPLY_ACK);
+    ErrorCode result = Exchange(KORVANTA_CMD_IDENTIFY, KORVANTA_REPLY_ACK);
     if (result == ERROR_NONE)
         result = WaitForKorvantaChar(KORVANTA_REPLY_ID_FIRST);
     if (result == ERROR_NONE)
@@ -73,15 +73,15 @@ int IdentifyKorvanta()
     return result;
 }
 
-int GetKorvantaVersion(char* version, int size)
+ErrorCode GetKorvantaVersion(char* version, int size)
 {
-    const int result = Exchange(KORVANTA_CMD_VERSION, KORVANTA_REPLY_ACK);
+    const ErrorCode result = Exchange(KORVANTA_CMD_VERSION, KORVANTA_REPLY_ACK);
     if (result != ERROR_NONE)
         return result;
     int length = 0;
     uint8_t last = 0;
     for (int i = 0; i < size - 1; ++i) {
-        const int read = GetKorvantaChar(&last);
+        const ErrorCode read = GetKorvantaChar(&last);
         if (read != ERROR_NONE)
             return read;
         if (last == LINE_FEED)
@@ -98,4 +98,4 @@ int GetKorvantaVersion(char* version, int size)
     return ERROR_NONE;
 }
 
-int KorvantaEcho() { return Exchange(KORVANTA_CMD_ECHO, KORVANTA_REPLY_ECHO); }
+ErrorCode KorvantaEcho() { return Exchange(KORVANTA_CMD_ECHO, KORVANTA_REPLY_ECHO); }

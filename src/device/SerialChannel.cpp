@@ -2,10 +2,10 @@
 
 #include "core/ErrorCodes.h"
 
-int SerialChannel_open(SerialPort* port, const char* name)
+ErrorCode SerialChannel_open(SerialPort* port, const char* name)
 {
     port->handle = SERIAL_PORT_INVALID;
-    const int result = SerialPort_open(port, name);
+    const ErrorCode result = SerialPort_open(port, name);
     if (result != ERROR_NONE) {
         port->handle = SERIAL_PORT_INVALID;
         return result;
@@ -13,19 +13,19 @@ int SerialChannel_open(SerialPort* port, const char* name)
     return ERROR_NONE;
 }
 
-int SerialChannel_put(SerialPort* port, uint8_t b)
+ErrorCode SerialChannel_put(SerialPort* port, uint8_t b)
 {
-    const int result = SerialPort_write(*port, b);
+    const ErrorCode result = SerialPort_write(*port, b);
     if (result == ERROR_NONE || result == ERROR_PORT_WRITE_TIMEOUT)
         return result;
     SerialChannel_close(port);
     return ERROR_PORT_WRITE;
 }
 
-int SerialChannel_get(SerialPort* port, uint8_t* b)
+ErrorCode SerialChannel_get(SerialPort* port, uint8_t* b)
 {
     uint8_t received = 0;
-    const int result = SerialPort_read(*port, &received);
+    const ErrorCode result = SerialPort_read(*port, &received);
     if (result == ERROR_NONE) {
         *b = received;
         return ERROR_NONE;
@@ -36,9 +36,9 @@ int SerialChannel_get(SerialPort* port, uint8_t* b)
     return ERROR_PORT_READ;
 }
 
-int SerialChannel_close(SerialPort* port)
+ErrorCode SerialChannel_close(SerialPort* port)
 {
-    const int result = SerialPort_close(*port);
+    const ErrorCode result = SerialPort_close(*port);
     port->handle = SERIAL_PORT_INVALID;
     return result == ERROR_NONE ? ERROR_NONE : ERROR_PORT_CLOSE;
 }

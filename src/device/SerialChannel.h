@@ -7,16 +7,17 @@
 // its own. A failed read or write closes the port; a time-out leaves it open; a close
 // leaves the handle invalid whatever the system answered.
 
-// Opens `name`; on failure the port is left closed. Returns 0 or 101 to 108.
-int SerialChannel_open(SerialPort* port, const char* name);
+// Opens `name`; on failure the port is left closed. Returns ERROR_NONE or the open's code
+// (ERROR_PORT_OPEN to ERROR_PORT_CLEAR_BREAK).
+ErrorCode SerialChannel_open(SerialPort* port, const char* name);
 
-// Returns 0, 110 (timed out, still open) or 109 (failed, now closed).
-int SerialChannel_put(SerialPort* port, uint8_t b);
+// Returns ERROR_NONE, ERROR_PORT_WRITE_TIMEOUT (still open) or ERROR_PORT_WRITE (now closed).
+ErrorCode SerialChannel_put(SerialPort* port, uint8_t b);
 
-// Returns 0 with `*b` filled, 112 (timed out, `*b` unchanged, still open) or 111 (failed,
-// now closed).
-int SerialChannel_get(SerialPort* port, uint8_t* b);
+// Returns ERROR_NONE with `*b` filled, ERROR_PORT_READ_TIMEOUT (`*b` unchanged, still open)
+// or ERROR_PORT_READ (now closed).
+ErrorCode SerialChannel_get(SerialPort* port, uint8_t* b);
 
 // Hands the handle to the system even when it is the invalid one, so closing twice reports
-// the system's answer. Returns 0 or 113.
-int SerialChannel_close(SerialPort* port);
+// the system's answer. Returns ERROR_NONE or ERROR_PORT_CLOSE.
+ErrorCode SerialChannel_close(SerialPort* port);

@@ -5,7 +5,7 @@
 
 static SerialPort h = {SERIAL_PORT_USB, SERIAL_PORT_INVALID};
 
-int OpenUsbKorvanta(const char* port)
+ErrorCode OpenUsbKorvanta(const char* port)
 {
     char name[512];
     if (SerialPort_findUsb(port, name, sizeof name) != ERROR_NONE) {
@@ -15,6 +15,6 @@ int OpenUsbKorvanta(const char* port)
     return SerialChannel_open(&h, name);
 }
 
-int PutUsbKorvantaChar(uint8_t b) { return SerialChannel_put(&h, b); }
-int GetUsbKorvantaChar(uint8_t* b) { return SerialChannel_get(&h, b); }
-int CloseUsbKorvanta() { return SerialChannel_close(&h); }
+ErrorCode PutUsbKorvantaChar(uint8_t b) { return SerialChannel_put(&h, b); }
+ErrorCode GetUsbKorvantaChar(uint8_t* b) { return SerialChannel_get(&h, b); }
+ErrorCode CloseUsbKorvanta() { return SerialChannel_close(&h); }

@@ -27,15 +27,15 @@ LockCallback lockChanged;
 KvfLogic* logic;
 std::string characterTablePath = "VkKeyScanChars.txt";
 
-int CheckCorrectKorvanta(uint8_t repeatParam)
+ErrorCode CheckCorrectKorvanta(uint8_t repeatParam)
 {
     KorvantaEcho(); // the first echo may meet bytes left over on the line
-    if (int result = KorvantaEcho())
+    if (ErrorCode result = KorvantaEcho())
         return result;
     char version[VERSION_SIZE];
-    if (int result = GetKorvantaVersion(version, VERSION_SIZE))
+    if (ErrorCode result = GetKorvantaVersion(version, VERSION_SIZE))
         return result;
-    if (int result = ResetKorvanta())
+    if (ErrorCode result = ResetKorvanta())
         return result;
     return SetKorvantaRepeatParam(repeatParam);
 }
@@ -97,6 +97,24 @@ void ProcessKey(uint8_t keyByte)
     KvfKeys_setKey(collected.left, collected.middle, collected.right, collected.function, collected.special, keyByte);
 }
 
+// Everything of a connection after the port is open. Nothing here throws: running out of
+// memory comes back as ERROR_RULES_MEMORY like any other failure.
+ErrorCode StartConnection(uint8_t repeatParam, const char* const* files)
+{
+    if (ErrorCode result = CheckCorrectKorvanta(repeatParam))
+        return result;
+    if (logic) {
+        KvfLogic_delete(logic);
+        logic = nullptr;
+    }
+    ErrorCode result = ERROR_NONE;
+    logic = KvfLogic_create(files, &result);
+    if (!logic)
+        return result;
+    ResetCollectedKeys();
+    return InitializeDisplayManager(characterTablePath.c_str());
+}
+
 } // namespace
 
 int InitializeK2K(int millis, const char* port, uint8_t repeatParam, const char* const* files,
@@ -104,29 +122,15 @@ int InitializeK2K(int millis, const char* port, uint8_t repeatParam, const char*
 {
     SetDelay(millis);
     status_reset(typing);
-    if (int result = OpenKorvanta(port))
+    // A failed open has closed the port itself; from here on every failure closes it.
+    if (ErrorCode result = OpenKorvanta(port))
         return result;
-    if (int result = CheckCorrectKorvanta(repeatParam)) {
-        TerminateK2K();
-        return result;
-    }
-    if (logic) {
-        KvfLogic_delete(logic);
-        logic = nullptr;
-    }
-    int result = 0;
-    logic = KvfLogic_create(files, &result);
-    if (!logic) {
-        TerminateK2K();
-        return result;
-    }
-    ResetCollectedKeys();
-    if ((result = InitializeDisplayManager(characterTablePath.c_str()))) {
+    if (ErrorCode result = StartConnection(repeatParam, files)) {
         TerminateK2K();
         return result;
     }
     lockChanged = lockCallback;
-    return 0;
+    return ERROR_NONE;
 }
 
 int ProcessK2K()

@@ -4,7 +4,8 @@
 // The chord engine's front end: one connection to the device, its bytes collected into
 // chords, each chord interpreted and typed. Runs on one thread; nothing is locked.
 //
-// Results: 0, or the code of the step that failed (ErrorCodes.h).
+// Results: ERROR_NONE (0), or the ErrorCode of the step that failed, as an int: the
+// application keeps these three calls in a table of its own.
 
 using LockCallback = void (*)(int lockFlags);
 

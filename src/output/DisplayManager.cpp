@@ -218,7 +218,7 @@ static int MakeSyllable(const char* string, syllable* s)
     return s->keyCount <= maxKeyCount ? 1 : 0;
 }
 
-int InitializeDisplayManager(const char* vkKeyScanFile)
+ErrorCode InitializeDisplayManager(const char* vkKeyScanFile)
 {
     ClearSyllables();
     forgetDeadKeys();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ErrorCodes.h"
 #include "core/Status.h"
 #include "core/Syllable.h"
 #include "core/VirtualKey.h"
@@ -16,9 +17,9 @@
 // ---- syllable side ----
 
 // Clears the deletion history and forgets the held modifiers (no key events), then loads the
-// character table from the first 256 bytes of the file. Returns 0, ERROR_CHARS_OPEN,
-// ERROR_CHARS_READ or ERROR_CHARS_CLOSE.
-int InitializeDisplayManager(const char* vkKeyScanFile);
+// character table from the first 256 bytes of the file. Returns ERROR_NONE,
+// ERROR_CHARS_OPEN, ERROR_CHARS_READ or ERROR_CHARS_CLOSE.
+ErrorCode InitializeDisplayManager(const char* vkKeyScanFile);
 
 // Clears the deletion history and releases every held modifier with key-up events.
 void ResetDisplayManager();

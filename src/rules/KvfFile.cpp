@@ -10,7 +10,8 @@ namespace {
 const int masks[8] = {128, 64, 32, 16, 8, 4, 2, 1};
 constexpr int INITIAL_BUF_SIZE = 10;
 
-// Fetches the next byte of the file; false (and 305 recorded) when none is left.
+// Fetches the next byte of the file; false (and ERROR_RULES_TRUNCATED recorded) when none
+// is left.
 bool fetchByte(KvfFile* f)
 {
     int c = std::fgetc(f->file);

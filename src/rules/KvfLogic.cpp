@@ -208,7 +208,7 @@ KvfLogic* create(const char* const* filenames, KvfResources* resources)
 
 } // namespace
 
-KvfLogic* KvfLogic_create(const char* const* filenames, int* error)
+KvfLogic* KvfLogic_create(const char* const* filenames, ErrorCode* error)
 {
     KvfResources* resources = KvfResources_create();
     if (!resources) {
@@ -217,9 +217,9 @@ KvfLogic* KvfLogic_create(const char* const* filenames, int* error)
     }
     KvfLogic* logic = create(filenames, resources);
     *error = KvfResources_getError(resources);
-    if (*error == 0 && !logic)
+    if (*error == ERROR_NONE && !logic)
         *error = ERROR_RULES_NO_RULE_SET;
-    if (*error != 0) {
+    if (*error != ERROR_NONE) {
         KvfResources_delete(resources);
         return nullptr;
     }

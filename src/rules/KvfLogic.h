@@ -18,9 +18,10 @@ struct KvfLogic {
 };
 
 // Loads the rule files of `filenames` (ended by a null entry) in order, later files
-// extending earlier ones. On failure returns none and leaves nothing behind; `*error` is 0
-// on success, else the code of the failure.
-KvfLogic* KvfLogic_create(const char* const* filenames, int* error);
+// extending earlier ones. On failure returns none and leaves nothing behind; `*error` is
+// ERROR_NONE on success, else the code of the failure (ERROR_RULES_MEMORY whenever memory
+// runs short, wherever in the load).
+KvfLogic* KvfLogic_create(const char* const* filenames, ErrorCode* error);
 void KvfLogic_delete(KvfLogic* logic);
 
 // Interprets one chord and types what it stands for: the first symbol rule that matches
@@ -30,5 +31,6 @@ void KvfLogic_process(KvfLogic* logic, status* status, int16_t left, int16_t mid
                       int16_t special);
 
 // Makes `buf` hold at least `size` + 1 bytes; the old contents are not kept. When memory
-// is short the old buffer stays and 304 is recorded in the rule set's resources.
+// is short the old buffer stays and ERROR_RULES_MEMORY is recorded in the rule set's
+// resources.
 void makeCapacity(KvfLogic* logic, int size);

@@ -5,14 +5,27 @@
 
 #include "core/ErrorCodes.h"
 
+// Memory requests left until the one that is made to fail; 0: none is.
+static int requestsUntilFailure = 0;
+
+void KvfResources_failAllocation(int n) { requestsUntilFailure = n > 0 ? n : 0; }
+
+// Every memory request of a load goes through here.
+static void* allocate(size_t size)
+{
+    if (requestsUntilFailure > 0 && --requestsUntilFailure == 0)
+        return nullptr;
+    return std::malloc(size);
+}
+
 KvfResources* KvfResources_create()
 {
-    auto* resources = static_cast<KvfResources*>(std::malloc(sizeof(KvfResources)));
+    auto* resources = static_cast<KvfResources*>(allocate(sizeof(KvfResources)));
     if (!resources)
         return nullptr;
     resources->file = nullptr;
     resources->heap = nullptr;
-    resources->error = 0;
+    resources->error = ERROR_NONE;
     return resources;
 }
 
@@ -35,7 +48,7 @@ void* KvfResources_alloc(KvfResources* resources, size_t size)
 {
     alloced* block = nullptr;
     if (size <= SIZE_MAX - sizeof(alloced))
-        block = static_cast<alloced*>(std::malloc(sizeof(alloced) + size));
+        block = static_cast<alloced*>(allocate(sizeof(alloced) + size));
     if (!block) {
         resources->error = ERROR_RULES_MEMORY;
         return nullptr;
@@ -66,9 +79,9 @@ void KvfResources_close(KvfResources* resources)
     resources->file = nullptr;
 }
 
-void KvfResources_setError(KvfResources* resources, int error)
+void KvfResources_setError(KvfResources* resources, ErrorCode error)
 {
-    if (resources->error == 0)
+    if (resources->error == ERROR_NONE)
         resources->error = error;
 }
 

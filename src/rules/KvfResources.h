@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "core/ErrorCodes.h"
+
 // Header in front of every arena block; links to the block allocated before it.
 struct alignas(alignof(std::max_align_t)) alloced {
     alloced* next;
@@ -11,18 +13,26 @@ struct alignas(alignof(std::max_align_t)) alloced {
 struct KvfResources {
     FILE* file;
     alloced* heap;
-    int error;
+    ErrorCode error;
 };
 
 KvfResources* KvfResources_create();
 // Frees every block, newest first, then closes a file still open, then the record itself.
 void KvfResources_delete(KvfResources* resources);
-// Uninitialised memory that lives until KvfResources_delete; none and 304 when short.
+// Uninitialised memory that lives until KvfResources_delete; none and ERROR_RULES_MEMORY
+// when short.
 void* KvfResources_alloc(KvfResources* resources, size_t size);
-// Opens a file as raw bytes; 301 while another is open, 302 when it cannot be opened.
+// Opens a file as raw bytes; ERROR_RULES_ALREADY_OPEN while another is open,
+// ERROR_RULES_OPEN when it cannot be opened.
 FILE* KvfResources_open(KvfResources* resources, const char* filename);
-// Closes the open file, if any; 303 when closing fails.
+// Closes the open file, if any; ERROR_RULES_CLOSE when closing fails.
 void KvfResources_close(KvfResources* resources);
 // Records `error` only when none is recorded yet.
-void KvfResources_setError(KvfResources* resources, int error);
-inline int KvfResources_getError(const KvfResources* resources) { return resources->error; }
+void KvfResources_setError(KvfResources* resources, ErrorCode error);
+inline ErrorCode KvfResources_getError(const KvfResources* resources) { return resources->error; }
+
+// For tests of running out of memory: the `n`-th memory request of the rule loads from now
+// on (KvfResources_create or KvfResources_alloc, counting from 1) fails as if memory were
+// short, and later ones succeed again; 0 lets every request through. Not thread-safe: set it
+// only while no load runs.
+void KvfResources_failAllocation(int n);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -84,26 +83,35 @@ void addLanguage(KvfRuleIndex* index, const KvfLanguageRule* list, const KvfLang
 
 bool buildLanguage(KvfRuleIndex* index, KvfResources* resources, const KvfStructureRule* structures)
 {
-    // Structure rules may share components: index each list once.
-    std::vector<const KvfLanguageRule*> lists;
+    // Structure rules may share components: index each list once. The list of lists comes
+    // from the arena like everything else of the load, so that running out of memory here
+    // is reported as for any other part of the rule set.
+    size_t positions = 0;
+    for (const KvfStructureRule* s = structures; s; s = s->next)
+        positions += KVF_POSITION_COUNT;
+    auto* lists = static_cast<const KvfLanguageRule**>(
+        KvfResources_alloc(resources, sizeof(const KvfLanguageRule*) * (positions > 0 ? positions : 1)));
+    if (!lists)
+        return false;
+    size_t listCount = 0;
     for (const KvfStructureRule* s = structures; s; s = s->next)
         for (const KvfLanguageRule* list : s->lists)
             if (list)
-                lists.push_back(list);
-    std::sort(lists.begin(), lists.end());
-    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+                lists[listCount++] = list;
+    std::sort(lists, lists + listCount);
+    listCount = static_cast<size_t>(std::unique(lists, lists + listCount) - lists);
     size_t rules = 0;
-    for (const KvfLanguageRule* list : lists)
-        for (const KvfLanguageRule* r = list; r; r = r->next)
+    for (size_t i = 0; i < listCount; ++i)
+        for (const KvfLanguageRule* r = lists[i]; r; r = r->next)
             ++rules;
     const size_t size = tableSize(rules);
     index->language = allocZeroed<LanguageSlot>(resources, size);
     if (!index->language)
         return false;
     index->languageMask = size - 1;
-    for (const KvfLanguageRule* list : lists)
-        for (const KvfLanguageRule* r = list; r; r = r->next)
-            addLanguage(index, list, r);
+    for (size_t i = 0; i < listCount; ++i)
+        for (const KvfLanguageRule* r = lists[i]; r; r = r->next)
+            addLanguage(index, lists[i], r);
     return true;
 }
 

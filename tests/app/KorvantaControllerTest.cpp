@@ -152,7 +152,7 @@ protected:
     void useFakeChordInput()
     {
         ControllerSetup setup{{chord::initialize, chord::process, chord::terminate}, countWake, &wakeCalls};
-        ASSERT_EQ(KorvantaController_initialize(&setup), 1);
+        ASSERT_EQ(InitializeController(&setup), 1);
     }
 
     void TearDown() override
@@ -160,19 +160,19 @@ protected:
         // Leave no worker behind, whatever the test did.
         chord::release();
         KorvantaEvent event;
-        while (KorvantaController_getState() != KORVANTA_DISCONNECTED) {
+        while (GetKorvantaState() != KORVANTA_DISCONNECTED) {
             disconnectKorvanta();
-            if (!KorvantaController_nextEvent(&event, 10000))
+            if (!TakeKorvantaEvent(&event, 10000))
                 break;
         }
-        EXPECT_EQ(KorvantaController_exit(10000), 1);
+        EXPECT_EQ(ExitController(10000), 1);
     }
 
     // The next event, which must be of `type`; waits for it as long as a slow machine may need.
     KorvantaEvent next(int type)
     {
         KorvantaEvent event;
-        if (!KorvantaController_nextEvent(&event, 10000)) {
+        if (!TakeKorvantaEvent(&event, 10000)) {
             ADD_FAILURE() << "no event came; expected " << type;
             return event;
         }
@@ -183,7 +183,7 @@ protected:
     void expectNoEvent()
     {
         KorvantaEvent event;
-        EXPECT_EQ(KorvantaController_nextEvent(&event, 0), 0) << "unexpected event " << event.type << " " << event.text;
+        EXPECT_EQ(TakeKorvantaEvent(&event, 0), 0) << "unexpected event " << event.type << " " << event.text;
     }
 
     void expectError(int code, const char* text)
@@ -196,36 +196,36 @@ protected:
 
     void connectOnce()
     {
-        KorvantaController_start();
-        ASSERT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+        StartController();
+        ASSERT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
         next(KORVANTA_EVENT_CONNECTED);
-        ASSERT_EQ(KorvantaController_getState(), KORVANTA_CONNECTED);
+        ASSERT_EQ(GetKorvantaState(), KORVANTA_CONNECTED);
     }
 
     void disconnectOnce(int expectedParam = 0)
     {
         disconnectKorvanta();
-        EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+        EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTING);
         EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, expectedParam);
-        EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+        EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     }
 
     // The program stops and starts again: the settings are read afresh.
     void restart()
     {
-        ASSERT_EQ(KorvantaController_exit(10000), 1);
+        ASSERT_EQ(ExitController(10000), 1);
         ASSERT_EQ(ReadConfiguration(), 1);
         useFakeChordInput();
-        KorvantaController_start();
+        StartController();
     }
 };
 
 TEST_F(KorvantaControllerTest, ConnectsAtStartAndDisconnectsOnRequest)
 {
-    KorvantaController_start();
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    StartController();
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
     next(KORVANTA_EVENT_CONNECTED);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTED);
     EXPECT_EQ(FakeSettings_writes(), (std::vector<std::string>{"ConnectionsFailed=0"}));
     disconnectOnce();
     EXPECT_EQ(chord::starts(), (std::vector<std::string>{expectedInitialize, "terminate"}));
@@ -238,8 +238,8 @@ TEST_F(KorvantaControllerTest, AfterAFailedAttemptTheProgramDoesNotConnectByItse
 {
     FakeSettings_set("ConnectionsFailed", "2");
     ASSERT_EQ(ReadConfiguration(), 1);
-    KorvantaController_start();
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    StartController();
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     expectNoEvent();
     EXPECT_EQ(chord::recorded(), std::vector<std::string>{});
 }
@@ -247,11 +247,11 @@ TEST_F(KorvantaControllerTest, AfterAFailedAttemptTheProgramDoesNotConnectByItse
 TEST_F(KorvantaControllerTest, AFailedAttemptShowsItsErrorAndCounts)
 {
     chord::initializeResult = ERROR_DEVICE_WRONG_VERSION;
-    KorvantaController_start();
-    expectError(203, "Cannot connect to Korvanta");
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING); // until the worker has ended
+    StartController();
+    expectError(ERROR_DEVICE_WRONG_VERSION, "Cannot connect to Korvanta");
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING); // until the worker has ended
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 1);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     EXPECT_EQ(GetConnectionsFailed(), 1);
     EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "1");
     EXPECT_EQ(chord::recorded(), std::vector<std::string>{expectedInitialize}); // no process, no terminate
@@ -261,31 +261,31 @@ TEST_F(KorvantaControllerTest, AFailedAttemptShowsItsErrorAndCounts)
 TEST_F(KorvantaControllerTest, TheFailureCountSurvivesRestartsUntilAConnectionSucceeds)
 {
     chord::initializeResult = ERROR_PORT_OPEN;
-    KorvantaController_start();
+    StartController();
     next(KORVANTA_EVENT_ERROR);
     next(KORVANTA_EVENT_DISCONNECTED);
     EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "1");
 
     restart();
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
-    KorvantaController_toggleConnection(); // the user chooses Connect
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+    ToggleConnection(); // the user chooses Connect
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
     next(KORVANTA_EVENT_ERROR);
     next(KORVANTA_EVENT_DISCONNECTED);
     EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "2");
 
     restart();
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     chord::initializeResult = 0;
-    KorvantaController_toggleConnection();
+    ToggleConnection();
     next(KORVANTA_EVENT_CONNECTED);
     EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "0");
-    KorvantaController_toggleConnection(); // the user chooses Disconnect
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    ToggleConnection(); // the user chooses Disconnect
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTING);
     next(KORVANTA_EVENT_DISCONNECTED);
 
     restart();
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
     next(KORVANTA_EVENT_CONNECTED);
 }
 
@@ -294,9 +294,9 @@ TEST_F(KorvantaControllerTest, ADeviceErrorEndsTheConnectionWithoutCountingAFail
     chord::script = {{-1, ERROR_PORT_READ}};
     chord::terminateResult = ERROR_PORT_CLOSE; // not shown: one box per connection end
     connectOnce();
-    expectError(111, "Disconnecting Korvanta because of error");
+    expectError(ERROR_PORT_READ, "Disconnecting Korvanta because of error");
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 0);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     EXPECT_EQ(GetConnectionsFailed(), 0);
     EXPECT_EQ(chord::recorded().back(), "terminate");
     expectNoEvent();
@@ -307,9 +307,9 @@ TEST_F(KorvantaControllerTest, AFailedCloseIsShownAfterADisconnect)
     chord::terminateResult = ERROR_PORT_CLOSE;
     connectOnce();
     disconnectKorvanta();
-    expectError(113, "Cannot disconnect from Korvanta");
+    expectError(ERROR_PORT_CLOSE, "Cannot disconnect from Korvanta");
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 0);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     EXPECT_EQ(GetConnectionsFailed(), 0);
 }
 
@@ -319,11 +319,11 @@ TEST_F(KorvantaControllerTest, NewSettingsWhileConnectedReconnectWithThem)
     SetActivePort("COM2");
     SetRepeatParam(0x60);
     reconnectKorvanta();
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_RECONNECTING);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_RECONNECTING);
     next(KORVANTA_EVENT_DISCONNECTED);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING); // a new worker at once
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING); // a new worker at once
     next(KORVANTA_EVENT_CONNECTED);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTED);
     const std::vector<std::string> calls = chord::starts();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], expectedInitialize);
@@ -335,26 +335,26 @@ TEST_F(KorvantaControllerTest, RequestsThatDoNotFitTheStateChangeNothing)
 {
     reconnectKorvanta();
     disconnectKorvanta();
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     expectNoEvent();
 
     chord::holdInitialize = true;
-    KorvantaController_start();
-    ASSERT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    StartController();
+    ASSERT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
     reconnectKorvanta();
     EXPECT_EQ(connectKorvanta(), 0);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
     chord::release();
     next(KORVANTA_EVENT_CONNECTED);
     EXPECT_EQ(connectKorvanta(), 0);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_CONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTED);
 
     disconnectKorvanta();
     reconnectKorvanta();
     EXPECT_EQ(connectKorvanta(), 0);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTING);
     next(KORVANTA_EVENT_DISCONNECTED);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     const std::vector<std::string> calls = chord::recorded();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), expectedInitialize), 1);
 }
@@ -364,36 +364,36 @@ TEST_F(KorvantaControllerTest, RequestsThatDoNotFitTheStateChangeNothing)
 TEST_F(KorvantaControllerTest, ExitWhileConnectingStopsTheWorkerOnceItHasStarted)
 {
     chord::holdInitialize = true;
-    KorvantaController_start();
-    ASSERT_EQ(KorvantaController_getState(), KORVANTA_CONNECTING);
-    EXPECT_EQ(KorvantaController_exit(0), 0); // does not wait: the worker still runs
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    StartController();
+    ASSERT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
+    EXPECT_EQ(ExitController(0), 0); // does not wait: the worker still runs
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTING);
     chord::release();
     next(KORVANTA_EVENT_CONNECTED);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING); // not Connected: it is stopping
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTING); // not Connected: it is stopping
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 0);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     EXPECT_EQ(chord::recorded(), (std::vector<std::string>{expectedInitialize, "terminate"}));
 }
 
 TEST_F(KorvantaControllerTest, ExitWhileConnectedWaitsForTheWorkerToEnd)
 {
     connectOnce();
-    EXPECT_EQ(KorvantaController_exit(10000), 1);
+    EXPECT_EQ(ExitController(10000), 1);
     EXPECT_EQ(chord::recorded().back(), "terminate"); // already, not later
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTING);
     next(KORVANTA_EVENT_DISCONNECTED);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
 }
 
 TEST_F(KorvantaControllerTest, ExitWhileReconnectingDoesNotStartANewConnection)
 {
     connectOnce();
     reconnectKorvanta();
-    EXPECT_EQ(KorvantaController_exit(10000), 1);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTING);
+    EXPECT_EQ(ExitController(10000), 1);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTING);
     next(KORVANTA_EVENT_DISCONNECTED);
-    EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     EXPECT_EQ(chord::starts(), (std::vector<std::string>{expectedInitialize, "terminate"})); // no second start
 }
 
@@ -410,18 +410,18 @@ TEST_F(KorvantaControllerTest, LockChangesReachTheFrontEndWithTheFlagsBefore)
         EXPECT_EQ(event.previousLockFlags, c.before);
         EXPECT_EQ(event.lockFlags, c.after);
     }
-    EXPECT_EQ(KorvantaController_getLockState(), LOCK_NUM);
+    EXPECT_EQ(GetKorvantaLockState(), LOCK_NUM);
     disconnectKorvanta();
     const KorvantaEvent gone = next(KORVANTA_EVENT_DISCONNECTED);
     EXPECT_EQ(gone.previousLockFlags, LOCK_NUM);
     EXPECT_EQ(gone.lockFlags, 0); // every lock icon goes with the connection
-    EXPECT_EQ(KorvantaController_getLockState(), 0);
+    EXPECT_EQ(GetKorvantaLockState(), 0);
 }
 
 TEST_F(KorvantaControllerTest, TheWorkerKeepsTheSettingsItStartedWith)
 {
     chord::holdInitialize = true;
-    KorvantaController_start();
+    StartController();
     SetActivePort("COM7");
     SetBoosterFolder("elsewhere");
     FileList* none = FileList_create();
@@ -447,10 +447,10 @@ TEST_F(KorvantaControllerTest, DoesNotConnectWithSettingsThatWereNotRead)
         ASSERT_EQ(ReadConfiguration(), 0);
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (attempt == 0)
-                KorvantaController_start();
+                StartController();
             else
-                KorvantaController_toggleConnection();
-            EXPECT_EQ(KorvantaController_getState(), KORVANTA_DISCONNECTED);
+                ToggleConnection();
+            EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
             const KorvantaEvent event = next(KORVANTA_EVENT_SETTINGS_MISSING);
             EXPECT_EQ(event.setting, c.removed);
             EXPECT_EQ(event.text, c.text);
@@ -462,12 +462,12 @@ TEST_F(KorvantaControllerTest, DoesNotConnectWithSettingsThatWereNotRead)
 
 TEST_F(KorvantaControllerTest, TheRealChordInputReportsAPortThatDoesNotOpen)
 {
-    ASSERT_EQ(KorvantaController_initialize(nullptr), 1);
+    ASSERT_EQ(InitializeController(nullptr), 1);
     FakeSerialPort_reset();
     FakeSerialPort_failNextOpen(ERROR_PORT_OPEN);
     SetActivePort("COM1");
-    KorvantaController_start();
-    expectError(101, "Cannot connect to Korvanta");
+    StartController();
+    expectError(ERROR_PORT_OPEN, "Cannot connect to Korvanta");
     EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 1);
     EXPECT_EQ(GetConnectionsFailed(), 1);
     EXPECT_TRUE(FakeSerialPort_openHandles().empty());

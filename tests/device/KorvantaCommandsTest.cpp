@@ -122,7 +122,7 @@ TEST_P(EveryCommand, FiftyWrongBytesAreNoReply)
 
 TEST_P(EveryCommand, WriteCodesOfTheCommandByteComeBackWithNothingRead)
 {
-    for (int code : {ERROR_PORT_WRITE_TIMEOUT, ERROR_PORT_WRITE}) {
+    for (ErrorCode code : {ERROR_PORT_WRITE_TIMEOUT, ERROR_PORT_WRITE}) {
         FakeSerialPort_reset();
         ASSERT_EQ(OpenKorvanta("/dev/ttyS0"), 0);
         FakeSerialPort_queueBytes(command().replies);
@@ -177,7 +177,7 @@ TEST_P(ParameterCommand, WriteTimeOutOfTheParameterComesBack)
 {
     const ParameterCase& c = GetParam();
     FakeSerialPort_queueBytes({0xFA, 0xFA});
-    FakeSerialPort_queueWriteCode(0);
+    FakeSerialPort_queueWriteCode(ERROR_NONE);
     FakeSerialPort_queueWriteCode(ERROR_PORT_WRITE_TIMEOUT);
     EXPECT_EQ(c.run(0x20), ERROR_PORT_WRITE_TIMEOUT);
     EXPECT_EQ(FakeSerialPort_pendingReads(), 1u) << "no wait after a write that did not go out";

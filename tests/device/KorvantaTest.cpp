@@ -64,11 +64,11 @@ TEST_F(KorvantaTransport, NoUsbConverterIsAnOpenFailureWithNothingOpened)
     EXPECT_TRUE(FakeSerialPort_openHandles().empty());
 }
 
-class KorvantaOpenFailure : public KorvantaTransport, public ::testing::WithParamInterface<int> {};
+class KorvantaOpenFailure : public KorvantaTransport, public ::testing::WithParamInterface<ErrorCode> {};
 
 TEST_P(KorvantaOpenFailure, PassesTheCodeUpAndLeavesTheHandleInvalid)
 {
-    const int code = GetParam();
+    const ErrorCode code = GetParam();
     FakeSerialPort_failNextOpen(code);
     EXPECT_EQ(OpenKorvanta("/dev/ttyS1"), code);
     EXPECT_TRUE(FakeSerialPort_openHandles().empty());
@@ -77,7 +77,10 @@ TEST_P(KorvantaOpenFailure, PassesTheCodeUpAndLeavesTheHandleInvalid)
     EXPECT_EQ(FakeSerialPort_calls().back(), "close -1 -> 113");
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, KorvantaOpenFailure, ::testing::Range(101, 109));
+INSTANTIATE_TEST_SUITE_P(Codes, KorvantaOpenFailure,
+                         ::testing::Values(ERROR_PORT_OPEN, ERROR_PORT_READ_SETTINGS, ERROR_PORT_WRITE_SETTINGS,
+                                           ERROR_PORT_EVENT_MASK, ERROR_PORT_QUEUE_SIZES, ERROR_PORT_TIMEOUTS,
+                                           ERROR_PORT_PURGE, ERROR_PORT_CLEAR_BREAK));
 
 TEST_F(KorvantaTransport, ReadTimeOutLeavesThePortOpenAndTheByteUntouched)
 {
@@ -107,8 +110,8 @@ TEST_F(KorvantaTransport, ReadFailureClosesThePortAndALaterCloseGetsTheInvalidHa
 }
 
 struct WriteCase {
-    int systemCode;
-    int result;
+    ErrorCode systemCode;
+    ErrorCode result;
     bool staysOpen;
 };
 
@@ -128,7 +131,7 @@ TEST_P(KorvantaWrite, ClosesOnlyOnFailure)
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, KorvantaWrite,
-                         ::testing::Values(WriteCase{0, 0, true}, WriteCase{ERROR_PORT_WRITE_TIMEOUT, ERROR_PORT_WRITE_TIMEOUT, true},
+                         ::testing::Values(WriteCase{ERROR_NONE, ERROR_NONE, true}, WriteCase{ERROR_PORT_WRITE_TIMEOUT, ERROR_PORT_WRITE_TIMEOUT, true},
                                            WriteCase{ERROR_PORT_WRITE, ERROR_PORT_WRITE, false}));
 
 TEST_F(KorvantaTransport, ClosingTwiceHandsTheInvalidHandleToTheSystem)

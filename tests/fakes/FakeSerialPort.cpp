@@ -10,14 +10,14 @@
 namespace {
 
 struct ReadAnswer {
-    int code;
+    ErrorCode code;
     uint8_t byte;
 };
 
 struct Fake {
     std::deque<ReadAnswer> reads;
-    std::deque<int> writeCodes;
-    int openCode = ERROR_NONE;
+    std::deque<ErrorCode> writeCodes;
+    ErrorCode openCode = ERROR_NONE;
     std::string usbName;
     intptr_t nextHandle = 1;
     std::vector<intptr_t> open;
@@ -38,7 +38,7 @@ std::string hex(uint8_t b)
     return text;
 }
 
-std::string withCode(std::string call, int code)
+std::string withCode(std::string call, ErrorCode code)
 {
     return code == ERROR_NONE ? call : call + " -> " + std::to_string(code);
 }
@@ -58,15 +58,15 @@ void FakeSerialPort_queueText(const std::string& text)
     FakeSerialPort_queueBytes(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void FakeSerialPort_queueReadCode(int code, int times)
+void FakeSerialPort_queueReadCode(ErrorCode code, int times)
 {
     for (int i = 0; i < times; ++i)
         fake().reads.push_back({code, 0});
 }
 
-void FakeSerialPort_queueWriteCode(int code) { fake().writeCodes.push_back(code); }
+void FakeSerialPort_queueWriteCode(ErrorCode code) { fake().writeCodes.push_back(code); }
 
-void FakeSerialPort_failNextOpen(int code) { fake().openCode = code; }
+void FakeSerialPort_failNextOpen(ErrorCode code) { fake().openCode = code; }
 
 void FakeSerialPort_setUsbName(const std::string& name) { fake().usbName = name; }
 
@@ -78,7 +78,7 @@ std::vector<intptr_t> FakeSerialPort_openHandles() { return fake().open; }
 
 size_t FakeSerialPort_pendingReads() { return fake().reads.size(); }
 
-int SerialPort_findUsb(const char* product, char* name, size_t size)
+ErrorCode SerialPort_findUsb(const char* product, char* name, size_t size)
 {
     Fake& f = fake();
     f.calls.push_back(std::string("find ") + product);
@@ -88,11 +88,11 @@ int SerialPort_findUsb(const char* product, char* name, size_t size)
     return ERROR_NONE;
 }
 
-int SerialPort_open(SerialPort* port, const char* name)
+ErrorCode SerialPort_open(SerialPort* port, const char* name)
 {
     Fake& f = fake();
     const std::string call = std::string("open ") + (port->kind == SERIAL_PORT_USB ? "usb " : "named ") + name;
-    const int code = f.openCode;
+    const ErrorCode code = f.openCode;
     f.openCode = ERROR_NONE;
     if (code != ERROR_NONE) {
         port->handle = SERIAL_PORT_INVALID;
@@ -105,10 +105,10 @@ int SerialPort_open(SerialPort* port, const char* name)
     return ERROR_NONE;
 }
 
-int SerialPort_write(SerialPort port, uint8_t b)
+ErrorCode SerialPort_write(SerialPort port, uint8_t b)
 {
     Fake& f = fake();
-    int code = ERROR_NONE;
+    ErrorCode code = ERROR_NONE;
     if (!f.writeCodes.empty()) {
         code = f.writeCodes.front();
         f.writeCodes.pop_front();
@@ -121,7 +121,7 @@ int SerialPort_write(SerialPort port, uint8_t b)
     return code;
 }
 
-int SerialPort_read(SerialPort port, uint8_t* b)
+ErrorCode SerialPort_read(SerialPort port, uint8_t* b)
 {
     Fake& f = fake();
     const std::string call = "read " + std::to_string(port.handle);
@@ -143,7 +143,7 @@ int SerialPort_read(SerialPort port, uint8_t* b)
     return ERROR_NONE;
 }
 
-int SerialPort_close(SerialPort port)
+ErrorCode SerialPort_close(SerialPort port)
 {
     Fake& f = fake();
     const std::string call = "close " + std::to_string(port.handle);

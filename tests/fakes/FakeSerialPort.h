@@ -7,8 +7,8 @@
 
 // A scripted stand-in for the serial port functions of platform/SerialPort.h.
 //
-// Reads replay a queue of answers: bytes, or codes such as 112 (nothing within the time-out)
-// and 111 (the read failed); once the queue is empty every read times out, like a silent
+// Reads replay a queue of answers: bytes, or codes such as ERROR_PORT_READ_TIMEOUT (nothing
+// within the time-out) and ERROR_PORT_READ (the read failed); once the queue is empty every read times out, like a silent
 // device. Writes return 0 unless a code was queued for them. Every call is recorded.
 //
 // Handles: each successful open hands out the next number from 1 on; closing an open handle
@@ -20,15 +20,15 @@ void FakeSerialPort_reset();
 // Read answers, in order.
 void FakeSerialPort_queueBytes(const std::vector<uint8_t>& bytes);
 void FakeSerialPort_queueText(const std::string& text);
-void FakeSerialPort_queueReadCode(int code, int times = 1);
+void FakeSerialPort_queueReadCode(ErrorCode code, int times = 1);
 
-// The code of the next write (0 for those not queued).
-void FakeSerialPort_queueWriteCode(int code);
+// The code of the next write (ERROR_NONE for those not queued).
+void FakeSerialPort_queueWriteCode(ErrorCode code);
 
-// The result of the next SerialPort_open (then 0 again).
-void FakeSerialPort_failNextOpen(int code);
+// The result of the next SerialPort_open (then ERROR_NONE again).
+void FakeSerialPort_failNextOpen(ErrorCode code);
 
-// What SerialPort_findUsb finds: the name, or nothing (empty: 101). Empty at reset.
+// What SerialPort_findUsb finds: the name, or nothing (empty: ERROR_PORT_OPEN). Empty at reset.
 void FakeSerialPort_setUsbName(const std::string& name);
 
 // Every call in order, one line each: "find USB <-> Serial", "open usb /dev/ttyUSB0 -> 1",

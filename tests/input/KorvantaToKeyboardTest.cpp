@@ -7,6 +7,7 @@
 #include "core/TypedText.h"
 #include "platform/KeyOutput.h"
 #include "platform/recording/RecordingKeyOutput.h"
+#include "rules/KvfResources.h"
 #include "rules/RuleFixtures.h"
 
 namespace {
@@ -14,9 +15,9 @@ namespace {
 std::vector<int> lockReports;
 void recordLocks(int flags) { lockReports.push_back(flags); }
 
-KvfSymbolRuleSource stringRule(int16_t left, int16_t function, int16_t special, const std::string& text)
+KvfSymbolRuleRecord stringRule(int16_t left, int16_t function, int16_t special, const std::string& text)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.left = left;
     s.function = function;
     s.special = special;
@@ -30,17 +31,17 @@ KvfSymbolRuleSource stringRule(int16_t left, int16_t function, int16_t special, 
 
 // Key 0x08 is left bit 0, 0x04 middle bit 0, 0x26 function bit 0, 0x27 function bit 1,
 // 0x22 the shift key.
-KvfFileSource rules()
+KvfFileRecords rules()
 {
-    KvfSymbolRuleSource caps;
+    KvfSymbolRuleRecord caps;
     caps.function = 0x0001;
     caps.code = 3;
-    KvfSymbolRuleSource ctrl;
+    KvfSymbolRuleRecord ctrl;
     ctrl.function = 0x0002;
     ctrl.type = 1;
     ctrl.length = -1;
     ctrl.keys = {{0x11, 0x01}};
-    KvfFileSource f;
+    KvfFileRecords f;
     f.components = {
         symbolComponent({caps, ctrl, stringRule(0x0001, 0, 0x0002, "S"), stringRule(0, 0, 0x0002, "^"),
                          stringRule(0, 0, 0, "0")}),
@@ -189,10 +190,10 @@ TEST_F(KorvantaToKeyboard, ConnectionEndingReleasesHeldModifiers)
 struct InitFailure {
     const char* name;
     std::vector<uint8_t> replies;
-    int readCode; // queued before the replies, 0 for none
+    ErrorCode readCode; // queued before the replies, ERROR_NONE for none
     bool badRules;
     bool badCharTable;
-    int expected;
+    ErrorCode expected;
 };
 
 TEST_F(KorvantaToKeyboard, InitializationFailuresCloseWhatWasOpened)
@@ -201,13 +202,13 @@ TEST_F(KorvantaToKeyboard, InitializationFailuresCloseWhatWasOpened)
     wrongVersion[3] = 'Q';
     const InitFailure cases[] = {
         {"first echo lost still connects", {0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n', 0xFA,
-                                            0xAA, 0xFA, 0xFA}, ERROR_PORT_READ_TIMEOUT, false, false, 0},
-        {"silent device", {}, 0, false, false, ERROR_PORT_READ_TIMEOUT},
-        {"not a Korvanta", wrongVersion, 0, false, false, ERROR_DEVICE_WRONG_VERSION},
+                                            0xAA, 0xFA, 0xFA}, ERROR_PORT_READ_TIMEOUT, false, false, ERROR_NONE},
+        {"silent device", {}, ERROR_NONE, false, false, ERROR_PORT_READ_TIMEOUT},
+        {"not a Korvanta", wrongVersion, ERROR_NONE, false, false, ERROR_DEVICE_WRONG_VERSION},
         {"no self-test after reset", {0xEE, 0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n', 0xFA},
-         0, false, false, ERROR_DEVICE_NO_RESET},
-        {"rule file missing", handshake, 0, true, false, ERROR_RULES_OPEN},
-        {"character table missing", handshake, 0, false, true, ERROR_CHARS_OPEN},
+         ERROR_NONE, false, false, ERROR_DEVICE_NO_RESET},
+        {"rule file missing", handshake, ERROR_NONE, true, false, ERROR_RULES_OPEN},
+        {"character table missing", handshake, ERROR_NONE, false, true, ERROR_CHARS_OPEN},
     };
     for (const InitFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +224,35 @@ TEST_F(KorvantaToKeyboard, InitializationFailuresCloseWhatWasOpened)
         }
         EXPECT_TRUE(FakeSerialPort_openHandles().empty());
     }
+}
+
+TEST_F(KorvantaToKeyboard, RunningOutOfMemoryWhileLoadingClosesThePortAndTheNextAttemptConnects)
+{
+    // Each memory request of the rule load in turn runs short, until a load needs fewer.
+    int failing = 1;
+    for (;; ++failing) {
+        SCOPED_TRACE("memory request " + std::to_string(failing));
+        ASSERT_LT(failing, 10000) << "every load ran out of memory";
+        FakeSerialPort_reset();
+        FakeSerialPort_queueBytes(handshake);
+        KvfResources_failAllocation(failing);
+        const int result = initialize();
+        KvfResources_failAllocation(0);
+        if (result == ERROR_NONE)
+            break;
+        EXPECT_EQ(result, ERROR_RULES_MEMORY);
+        EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+        EXPECT_EQ(FakeSerialPort_calls().back(), "close 1");
+
+        // Nothing of the failed attempt is in the way of the next one.
+        FakeSerialPort_queueBytes(handshake);
+        ASSERT_EQ(initialize(), ERROR_NONE);
+        EXPECT_EQ(TerminateK2K(), ERROR_NONE);
+        EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+    }
+    // The record, the reader, its code tree and texts, the rules, the index and the text buffer.
+    EXPECT_GT(failing, 10);
+    EXPECT_EQ(TerminateK2K(), ERROR_NONE);
 }
 
 TEST_F(KorvantaToKeyboard, PortThatCannotBeOpened)

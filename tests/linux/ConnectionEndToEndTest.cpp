@@ -21,12 +21,12 @@ namespace {
 // "hello" on L1 M1 R1, "." on R2, Control held by F2.
 std::string ruleFile()
 {
-    KvfSymbolRuleSource ctrl;
+    KvfSymbolRuleRecord ctrl;
     ctrl.function = 0x0002;
     ctrl.type = 1;
     ctrl.length = -1;
     ctrl.keys = {{0x11, 0x01}};
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {
         {"symbols", {}, {}, {ctrl}},
         {"structure", {}, {{{"leftmiddlerightWord"}}, {{"left-L", "middle-M", "right-R"}}}, {}},
@@ -105,7 +105,7 @@ TEST_F(Connection, LineDroppedWhileAModifierIsHeldLeavesNoKeyDown)
     EXPECT_EQ(keysLeftDown(), std::vector<int>{0x11});
     sim.stop();
     EXPECT_EQ(runUntil([] { return false; }), ERROR_PORT_READ);
-    TerminateK2K(); // the failed read has closed the port already: its close reports 113
+    TerminateK2K(); // the failed read has closed the port already: its close reports ERROR_PORT_CLOSE
     EXPECT_TRUE(keysLeftDown().empty());
     EXPECT_EQ(SimulatorProcess_descriptorsOpenOn(sim.linePath()), 0);
 }

@@ -104,7 +104,7 @@ TEST_F(PseudoTerminal, AUsbConverterThatRefusesLowLatencyStillOpens)
 struct OpenFailure {
     const char* name;
     std::string path;
-    int code;
+    ErrorCode code;
 };
 
 void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.name; }
@@ -125,8 +125,8 @@ TEST_P(SerialPortOpenFailure, GivesItsCodeAndLeavesNothingOpen)
 INSTANTIATE_TEST_SUITE_P(Paths, SerialPortOpenFailure,
                          ::testing::Values(OpenFailure{"Missing", "/dev/ttyKorvantaMissing0", ERROR_PORT_OPEN},
                                            OpenFailure{"Folder", "/dev", ERROR_PORT_OPEN},
-                                           OpenFailure{"NotATerminal", "/dev/null", ERROR_PORT_CONFIGURE_FIRST},
-                                           OpenFailure{"PlainFile", "", ERROR_PORT_CONFIGURE_FIRST}),
+                                           OpenFailure{"NotATerminal", "/dev/null", ERROR_PORT_READ_SETTINGS},
+                                           OpenFailure{"PlainFile", "", ERROR_PORT_READ_SETTINGS}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PseudoTerminal, BytesWaitingBeforeTheOpenAreDropped)

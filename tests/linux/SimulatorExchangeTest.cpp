@@ -204,7 +204,7 @@ struct FaultCase {
     const char* name;
     std::vector<std::string> arguments;
     int code;        // of the connection check
-    int closeResult; // 113: the line had already been closed by the failure itself
+    int closeResult; // ERROR_PORT_CLOSE: the line had already been closed by the failure itself
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }

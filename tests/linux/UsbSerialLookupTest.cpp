@@ -73,7 +73,9 @@ protected:
     std::string find(size_t size = 256)
     {
         std::vector<char> name(size, '#');
-        const int result = SerialPort_findUsb(FTDI, name.data(), name.size());
+        const ErrorCode result = SerialPort_findUsb(FTDI, name.data(), name.size());
+        if (result == ERROR_PORT_OPEN)
+            return "not found";
         return result == ERROR_NONE ? std::string(name.data()) : "error " + std::to_string(result);
     }
 
@@ -124,7 +126,7 @@ class UsbSerialProduct : public UsbSerialLookup, public ::testing::WithParamInte
 TEST_P(UsbSerialProduct, MustMatchByteForByte)
 {
     addUsbSerial("ttyUSB0", "1", GetParam().product);
-    EXPECT_EQ(find(), GetParam().found ? "/dev/ttyUSB0" : "error 101");
+    EXPECT_EQ(find(), GetParam().found ? "/dev/ttyUSB0" : "not found");
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, UsbSerialProduct,
@@ -143,21 +145,21 @@ TEST_F(UsbSerialLookup, TheHubsProductDoesNotCountForADeviceWithoutOne)
 {
     writeFile(hub / "product", "USB <-> Serial\n");
     addUsbSerial("ttyUSB0", "1", nullptr);
-    EXPECT_EQ(find(), "error 101");
+    EXPECT_EQ(find(), "not found");
 }
 
 TEST_F(UsbSerialLookup, NoConverterAndNoSysfsAreOpenFailures)
 {
-    EXPECT_EQ(find(), "error 101");
+    EXPECT_EQ(find(), "not found");
     UsbSerialLookup_setRoots((root / "missing").c_str(), "/dev");
-    EXPECT_EQ(find(), "error 101");
+    EXPECT_EQ(find(), "not found");
 }
 
 TEST_F(UsbSerialLookup, ANameThatDoesNotFitIsAnOpenFailure)
 {
     addUsbSerial("ttyUSB0", "1", "USB <-> Serial\n");
     EXPECT_EQ(find(sizeof "/dev/ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_EQ(find(sizeof "/dev/ttyUSB0" - 1), "error 101");
+    EXPECT_EQ(find(sizeof "/dev/ttyUSB0" - 1), "not found");
 }
 
 TEST_F(UsbSerialLookup, TheDeviceFolderCanBeMoved)

@@ -21,7 +21,7 @@ protected:
     Loaded loaded;
     status st{};
 
-    void load(const std::vector<KvfFileSource>& files)
+    void load(const std::vector<KvfFileRecords>& files)
     {
         std::vector<std::string> paths;
         for (size_t i = 0; i < files.size(); ++i)

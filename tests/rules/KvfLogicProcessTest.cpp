@@ -5,9 +5,9 @@
 
 namespace {
 
-KvfSymbolRuleSource stringRule(int16_t function, const std::string& text)
+KvfSymbolRuleRecord stringRule(int16_t function, const std::string& text)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.function = function;
     s.type = 2;
     s.text = text;
@@ -17,9 +17,9 @@ KvfSymbolRuleSource stringRule(int16_t function, const std::string& text)
     return s;
 }
 
-KvfSymbolRuleSource commandRule(int16_t function, int code)
+KvfSymbolRuleRecord commandRule(int16_t function, int code)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.function = function;
     s.type = 0;
     s.code = code;
@@ -27,9 +27,9 @@ KvfSymbolRuleSource commandRule(int16_t function, int code)
 }
 
 // A small language: onsets on the left keys, vowels on the middle keys, codas on the right.
-KvfFileSource language()
+KvfFileRecords language()
 {
-    KvfFileSource f;
+    KvfFileRecords f;
     f.components = {
         structureComponent({{"left-L", "middle-M", "right-R"}, {"leftmiddleright-W"}, {"left-L", "middleright-MR"},
                             {"leftmiddle-LM", "right-R"}}),
@@ -45,30 +45,30 @@ KvfFileSource language()
     return f;
 }
 
-KvfFileSource symbols()
+KvfFileRecords symbols()
 {
-    KvfSymbolRuleSource ctrl;
+    KvfSymbolRuleRecord ctrl;
     ctrl.function = 0x0040;
     ctrl.type = 1;
     ctrl.length = -1;
     ctrl.keys = {{0x11, 0x01}};
 
-    KvfSymbolRuleSource locked = stringRule(0x0100, "locked");
+    KvfSymbolRuleRecord locked = stringRule(0x0100, "locked");
     locked.funcLock = 1;
-    KvfSymbolRuleSource numLocked = stringRule(0x0100, "numpad");
+    KvfSymbolRuleRecord numLocked = stringRule(0x0100, "numpad");
     numLocked.numLock = 1;
-    KvfSymbolRuleSource shifted = stringRule(0x0800, "shifted");
+    KvfSymbolRuleRecord shifted = stringRule(0x0800, "shifted");
     shifted.special = 0x0002;
-    KvfSymbolRuleSource exact = stringRule(0x1000, "exact");
+    KvfSymbolRuleRecord exact = stringRule(0x1000, "exact");
     exact.exactMatch = 1;
-    KvfSymbolRuleSource comma = stringRule(0x2000, ",");
+    KvfSymbolRuleRecord comma = stringRule(0x2000, ",");
     comma.spaceBefore = 2;
     comma.spaceAfter = 1;
-    KvfSymbolRuleSource capital = commandRule(0x4000, 0);
+    KvfSymbolRuleRecord capital = commandRule(0x4000, 0);
     capital.capitalAfter = 1;
     capital.spaceAfter = 2;
 
-    KvfFileSource f;
+    KvfFileRecords f;
     f.components = {symbolComponent({
         commandRule(0x0001, 3), commandRule(0x0002, 1), commandRule(0x0004, 2), commandRule(0x0008, 4),
         commandRule(0x0010, 5), commandRule(0x0020, 6), ctrl, stringRule(0x0080, "abc"), locked, numLocked,
@@ -76,7 +76,7 @@ KvfFileSource symbols()
         stringRule(0x0400, "first"), stringRule(0x0400, "second"),
     })};
     // A symbol rule for the keys of a language syllable wins over the language rules.
-    KvfSymbolRuleSource overLanguage = stringRule(0, "symbol");
+    KvfSymbolRuleRecord overLanguage = stringRule(0, "symbol");
     overLanguage.left = 0x02;
     overLanguage.middle = 0x04;
     f.components[0].symbolRules.push_back(overLanguage);
@@ -224,7 +224,7 @@ TEST_F(KvfLogicProcess, RepeatedChordsRepeatSingleCharactersOnly)
 
 TEST_F(KvfLogicProcess, LongTextsGrowTheBuffer)
 {
-    KvfFileSource f;
+    KvfFileRecords f;
     const std::string longText(500, 'z');
     f.components = {structureComponent({{"leftmiddlerightW"}}),
                     languageComponent("leftmiddlerightW", {{1, 1, 1, longText}})};
@@ -250,11 +250,11 @@ TEST_F(KvfLogicProcess, SymbolSpacingTable)
     };
     for (int before = 1; before <= 8; ++before)
         for (int previous = 1; previous <= 6; ++previous) {
-            KvfSymbolRuleSource setter = commandRule(0x0001, 0);
+            KvfSymbolRuleRecord setter = commandRule(0x0001, 0);
             setter.spaceAfter = previous;
-            KvfSymbolRuleSource rule = stringRule(0x0002, "x");
+            KvfSymbolRuleRecord rule = stringRule(0x0002, "x");
             rule.spaceBefore = before;
-            KvfFileSource f;
+            KvfFileRecords f;
             f.components = {symbolComponent({setter, rule})};
             load({f});
             chord({0, 0, 0, 0x0002}); // something in the history, so the class is not reset to 2

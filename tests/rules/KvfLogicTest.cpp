@@ -10,11 +10,11 @@ namespace {
 // A loaded rule set as plain values: what a rule set built from files should come back as.
 struct StructureView {
     std::vector<std::string> names; // used positions, in position order
-    std::vector<std::vector<KvfLanguageRuleSource>> lists;
+    std::vector<std::vector<KvfLanguageRuleRecord>> lists;
     bool operator==(const StructureView&) const = default;
 };
 struct RuleSetView {
-    std::vector<KvfSymbolRuleSource> symbols;
+    std::vector<KvfSymbolRuleRecord> symbols;
     std::vector<StructureView> structures;
     bool operator==(const RuleSetView&) const = default;
 };
@@ -23,7 +23,7 @@ RuleSetView viewOf(const KvfLogic* logic)
 {
     RuleSetView view;
     for (const KvfSymbolRule* r = logic->symbols; r; r = KvfSymbolRule_getNext(r))
-        view.symbols.push_back(KvfSymbolRuleSource_of(r));
+        view.symbols.push_back(KvfSymbolRuleRecord_of(r));
     for (const KvfStructureRule* r = logic->structures; r; r = KvfStructureRule_getNext(r)) {
         StructureView s;
         for (int type = 0; type < KVF_POSITION_COUNT; ++type) {
@@ -41,11 +41,11 @@ RuleSetView viewOf(const KvfLogic* logic)
 
 // What loading `files` in order must give: symbol rules in reading order, structure rules
 // grouped by shape, components merged across files by name.
-RuleSetView expectedView(const std::vector<KvfFileSource>& files)
+RuleSetView expectedView(const std::vector<KvfFileRecords>& files)
 {
     RuleSetView view;
-    std::map<std::string, std::vector<KvfLanguageRuleSource>> components;
-    std::vector<KvfStructureRuleSource> byShape[4];
+    std::map<std::string, std::vector<KvfLanguageRuleRecord>> components;
+    std::vector<KvfStructureRuleRecord> byShape[4];
     for (const auto& file : files)
         for (const auto& c : file.components) {
             if (c.name == "symbols")
@@ -71,18 +71,18 @@ RuleSetView expectedView(const std::vector<KvfFileSource>& files)
     return view;
 }
 
-KvfSymbolRuleSource symbolRule(int type, int16_t left)
+KvfSymbolRuleRecord symbolRule(int type, int16_t left)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.type = type;
     s.left = left;
     return s;
 }
 
 // Every feature of the format at least once.
-std::vector<KvfFileSource> richRuleSet()
+std::vector<KvfFileRecords> richRuleSet()
 {
-    KvfSymbolRuleSource command = symbolRule(0, 0x0001);
+    KvfSymbolRuleRecord command = symbolRule(0, 0x0001);
     command.code = 5;
     command.middle = 0x0200;
     command.right = 0x0400;
@@ -96,30 +96,30 @@ std::vector<KvfFileSource> richRuleSet()
     command.capitalAfter = 3;
     command.description = "reset everything";
 
-    KvfSymbolRuleSource keys = symbolRule(1, 0x0002);
+    KvfSymbolRuleRecord keys = symbolRule(1, 0x0002);
     keys.length = -1;
     for (int flags = 0; flags < 256; ++flags)
         keys.keys.push_back({static_cast<uint8_t>(255 - flags), static_cast<uint8_t>(flags)});
     keys.spaceBefore = 1;
     keys.spaceAfter = 0;
 
-    KvfSymbolRuleSource emptyKeys = symbolRule(1, 0x0003);
+    KvfSymbolRuleRecord emptyKeys = symbolRule(1, 0x0003);
     emptyKeys.length = 0;
 
-    KvfSymbolRuleSource longCount = symbolRule(1, 0x0004);
+    KvfSymbolRuleRecord longCount = symbolRule(1, 0x0004);
     longCount.length = 1000000;
     longCount.keys = {{0x41, 0x03}};
 
-    KvfSymbolRuleSource text = symbolRule(2, 0x0005);
+    KvfSymbolRuleRecord text = symbolRule(2, 0x0005);
     text.text = std::string(3000, 'q') + "\x82\xFA";
     text.spaceBefore = 5;
     text.spaceAfter = 6;
     text.capitalAfter = 1;
 
-    KvfSymbolRuleSource emptyText = symbolRule(2, 0x0006);
+    KvfSymbolRuleRecord emptyText = symbolRule(2, 0x0006);
     emptyText.numLock = 1;
 
-    KvfFileSource first;
+    KvfFileRecords first;
     first.components = {
         symbolComponent({command, keys, emptyKeys}),
         structureComponent({{"left-l", "middle-m", "right-r"}, {"leftmiddleright-whole"}}),
@@ -128,7 +128,7 @@ std::vector<KvfFileSource> richRuleSet()
         languageComponent("leftmiddleright-whole", {}),
         languageComponent("unused", {{1, 2, 3, "never looked up"}}),
     };
-    KvfFileSource second;
+    KvfFileRecords second;
     second.components = {
         languageComponent("left-l", {{0x0002, 0, 0, "c"}}),
         symbolComponent({longCount, text, emptyText}),
@@ -156,8 +156,8 @@ TEST(KvfLogic, FilesDecodeBackToTheirSource)
 {
     for (const auto& file : richRuleSet()) {
         const std::string path = writeRuleFile("source.kvf", file);
-        KvfFileSource read;
-        ASSERT_EQ(KvfFileSource_read(read, path.c_str()), 0);
+        KvfFileRecords read;
+        ASSERT_EQ(KvfFileRecords_read(read, path.c_str()), 0);
         EXPECT_EQ(read, file);
         EXPECT_EQ(KvfWriter_encodeFile(read), KvfWriter_encodeFile(file)) << "the writer is deterministic";
     }
@@ -165,7 +165,7 @@ TEST(KvfLogic, FilesDecodeBackToTheirSource)
 
 TEST(KvfLogic, StructureRulesAreChainedByShape)
 {
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {
         structureComponent({{"leftA", "middleB", "rightC"}, {"leftmiddlerightD"}, {"leftA", "middlerightE"},
                             {"leftmiddleF", "rightC"}, {"leftmiddlerightG"}}),
@@ -185,8 +185,8 @@ TEST(KvfLogic, StructureRulesAreChainedByShape)
 
 TEST(KvfLogic, EmptyListsAndEmptyFilesGiveAnEmptyRuleSet)
 {
-    KvfFileSource empty;
-    KvfFileSource emptyComponents;
+    KvfFileRecords empty;
+    KvfFileRecords emptyComponents;
     emptyComponents.components = {symbolComponent({}), structureComponent({}), languageComponent("x", {})};
     for (const std::vector<std::string>& paths :
          {std::vector<std::string>{}, {writeRuleFile("empty.kvf", empty)},
@@ -202,9 +202,9 @@ TEST(KvfLogic, EmptyListsAndEmptyFilesGiveAnEmptyRuleSet)
 
 TEST(KvfLogic, StructureRuleMayNameAComponentOfALaterFile)
 {
-    KvfFileSource structures;
+    KvfFileRecords structures;
     structures.components = {structureComponent({{"leftmiddlerightX"}})};
-    KvfFileSource later;
+    KvfFileRecords later;
     later.components = {languageComponent("leftmiddlerightX", {{1, 1, 1, "late"}})};
     Loaded loaded;
     loadFiles(loaded, {writeRuleFile("s.kvf", structures), writeRuleFile("later.kvf", later)});
@@ -218,9 +218,9 @@ struct FailureCase {
     int error;
 };
 
-std::vector<unsigned char> encodedWith(std::vector<KvfComponentSource> components, int version = 1)
+std::vector<unsigned char> encodedWith(std::vector<KvfComponentRecords> components, int version = 1)
 {
-    KvfFileSource f;
+    KvfFileRecords f;
     f.version = version;
     f.components = std::move(components);
     return KvfWriter_encodeFile(f);
@@ -228,7 +228,7 @@ std::vector<unsigned char> encodedWith(std::vector<KvfComponentSource> component
 
 TEST(KvfLogic, LoadFailuresLeaveNothingAndReportTheirCode)
 {
-    KvfSymbolRuleSource typeThree = symbolRule(3, 1);
+    KvfSymbolRuleRecord typeThree = symbolRule(3, 1);
     const std::vector<unsigned char> good = encodedWith({languageComponent("x", {{1, 0, 0, "a"}})});
     const FailureCase cases[] = {
         {"missing file", {good, {}}, ERROR_RULES_OPEN},
@@ -281,7 +281,7 @@ TEST(KvfLogic, DamagedBytesNeverCrashTheLoader)
         if (loaded.logic)
             EXPECT_EQ(loaded.error, 0);
         else
-            EXPECT_TRUE(loaded.error >= 301 && loaded.error <= 310) << loaded.error;
+            EXPECT_TRUE(loaded.error >= ERROR_RULES_ALREADY_OPEN && loaded.error <= ERROR_RULES_BAD_VERSION) << loaded.error;
     }
 }
 

@@ -24,7 +24,7 @@ protected:
 
 struct ShapeCase {
     std::vector<std::string> names; // as stored
-    std::vector<int> positions;     // expected position of each name; empty: 307
+    std::vector<int> positions;     // expected position of each name; empty: ERROR_RULES_BAD_STRUCTURE
 };
 
 TEST_F(KvfRecordsTest, StructureRuleShapes)
@@ -128,7 +128,7 @@ TEST_F(KvfRecordsTest, SymbolRuleFlagBytes)
 
 TEST_F(KvfRecordsTest, SyllableOutputLengthsAndKeys)
 {
-    KvfSymbolRuleSource rule;
+    KvfSymbolRuleRecord rule;
     rule.type = 1;
     rule.length = 0; // stored as 1
     rule.keys = {{0x11, 0x01}, {0x43, 0x03}, {0x64, 0x13}};
@@ -148,7 +148,7 @@ TEST_F(KvfRecordsTest, SyllableOutputLengthsAndKeys)
 
 TEST_F(KvfRecordsTest, SymbolRuleOfTypeThreeIsRefused)
 {
-    KvfSymbolRuleSource rule;
+    KvfSymbolRuleRecord rule;
     rule.type = 3;
     KvfSymbols symbols;
     KvfWriter_putSymbolRule(symbols, rule);

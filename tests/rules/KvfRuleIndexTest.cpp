@@ -17,21 +17,21 @@ const char* scanLanguage(const KvfLanguageRule* list, int16_t l, int16_t m, int1
 
 // Rules with few distinct key sets, so lists hold the same keys several times and the
 // first one must win, across two files and shared components.
-std::vector<KvfFileSource> crowdedRuleSet()
+std::vector<KvfFileRecords> crowdedRuleSet()
 {
     std::mt19937 random(7);
     auto small = [&] { return static_cast<int16_t>(random() % 4); };
-    std::vector<KvfFileSource> files(2);
+    std::vector<KvfFileRecords> files(2);
     for (int f = 0; f < 2; ++f) {
         for (const char* name : {"left-a", "middle-a", "right-a", "middleright-b", "leftmiddle-c", "right-c"}) {
-            std::vector<KvfLanguageRuleSource> rules;
+            std::vector<KvfLanguageRuleRecord> rules;
             for (int i = 0; i < 40; ++i)
                 rules.push_back({small(), small(), small(), std::string(name) + "#" + std::to_string(f) + "." + std::to_string(i)});
             files[f].components.push_back(languageComponent(name, rules));
         }
-        std::vector<KvfSymbolRuleSource> symbols;
+        std::vector<KvfSymbolRuleRecord> symbols;
         for (int i = 0; i < 60; ++i) {
-            KvfSymbolRuleSource s;
+            KvfSymbolRuleRecord s;
             s.left = small();
             s.function = small();
             s.special = small();

@@ -4,7 +4,7 @@
 
 #include "fakes/TestFiles.h"
 #include "rules/KvfLogic.h"
-#include "rules/source/KvfSource.h"
+#include "rules/source/KvfRecords.h"
 #include "rules/source/KvfWriter.h"
 
 // Bytes from a readable bit string such as "0 1 01000001 1 01000010": spaces are ignored,
@@ -28,7 +28,7 @@ inline std::vector<unsigned char> bitsToBytes(const std::string& bits)
 }
 
 // A rule file written from plain values, saved under `name` in the test scratch folder.
-inline std::string writeRuleFile(const std::string& name, const KvfFileSource& file)
+inline std::string writeRuleFile(const std::string& name, const KvfFileRecords& file)
 {
     return TestFiles_write(name, KvfWriter_encodeFile(file));
 }
@@ -39,26 +39,26 @@ inline std::string writeSymbolFile(const std::string& name, const KvfSymbols& sy
     return TestFiles_write(name, KvfWriter_encode(symbols));
 }
 
-inline KvfComponentSource languageComponent(const std::string& name, std::vector<KvfLanguageRuleSource> rules)
+inline KvfComponentRecords languageComponent(const std::string& name, std::vector<KvfLanguageRuleRecord> rules)
 {
-    KvfComponentSource c;
+    KvfComponentRecords c;
     c.name = name;
     c.languageRules = std::move(rules);
     return c;
 }
 
-inline KvfComponentSource structureComponent(std::vector<std::vector<std::string>> rules)
+inline KvfComponentRecords structureComponent(std::vector<std::vector<std::string>> rules)
 {
-    KvfComponentSource c;
+    KvfComponentRecords c;
     c.name = "structure";
     for (auto& names : rules)
         c.structureRules.push_back({names});
     return c;
 }
 
-inline KvfComponentSource symbolComponent(std::vector<KvfSymbolRuleSource> rules)
+inline KvfComponentRecords symbolComponent(std::vector<KvfSymbolRuleRecord> rules)
 {
-    KvfComponentSource c;
+    KvfComponentRecords c;
     c.name = "symbols";
     c.symbolRules = std::move(rules);
     return c;
@@ -67,7 +67,7 @@ inline KvfComponentSource symbolComponent(std::vector<KvfSymbolRuleSource> rules
 // Loads files in order; returns the rule set (or none) and the code.
 struct Loaded {
     KvfLogic* logic = nullptr;
-    int error = -1;
+    ErrorCode error = ERROR_NONE;
     ~Loaded() { KvfLogic_delete(logic); }
 };
 

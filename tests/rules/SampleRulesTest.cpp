@@ -12,7 +12,7 @@
 
 namespace {
 
-KvfFileSource compileSample(const SampleRules& sample)
+KvfFileRecords compileSample(const SampleRules& sample)
 {
     return compileOrFail(sampleSource(sample), sample.source);
 }
@@ -20,7 +20,7 @@ KvfFileSource compileSample(const SampleRules& sample)
 TEST(SampleRules, CompileWithoutErrorsOrWarnings)
 {
     for (const SampleRules& sample : sampleRules()) {
-        KvfFileSource file;
+        KvfFileRecords file;
         std::vector<KvfDiagnostic> diagnostics;
         EXPECT_EQ(KvfCompiler_compile(sampleSource(sample), sample.source, file, diagnostics), 0);
         for (const KvfDiagnostic& d : diagnostics)
@@ -32,8 +32,8 @@ TEST(SampleRules, CompileWithoutErrorsOrWarnings)
 TEST(SampleRules, DecompileAndCompileToTheSameRulesAndBytes)
 {
     for (const SampleRules& sample : sampleRules()) {
-        const KvfFileSource first = compileSample(sample);
-        const KvfFileSource second = compileOrFail(KvfDecompiler_decompile(first), sample.source);
+        const KvfFileRecords first = compileSample(sample);
+        const KvfFileRecords second = compileOrFail(KvfDecompiler_decompile(first), sample.source);
         EXPECT_EQ(second, first) << sample.source;
         EXPECT_EQ(KvfWriter_encodeFile(second), KvfWriter_encodeFile(first)) << sample.source;
     }
@@ -54,8 +54,8 @@ TEST(SampleRules, CompiledFilesInTheBuildTreeMatchTheirSources)
         const std::vector<uint8_t> expected = KvfWriter_encodeFile(compileSample(sample));
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected) << compiledPath(sample);
 
-        KvfFileSource read;
-        ASSERT_EQ(KvfFileSource_read(read, compiledPath(sample).c_str()), 0) << compiledPath(sample);
+        KvfFileRecords read;
+        ASSERT_EQ(KvfFileRecords_read(read, compiledPath(sample).c_str()), 0) << compiledPath(sample);
         EXPECT_EQ(compileOrFail(KvfDecompiler_decompile(read)), read) << compiledPath(sample);
     }
 }
@@ -74,10 +74,10 @@ TEST(SampleRules, CompiledFilesLoadTogetherInTheProgramsOrder)
 
 TEST(SampleRules, SymbolsHaveEveryCommand)
 {
-    const KvfFileSource symbols = compileSample(sampleRules()[1]);
+    const KvfFileRecords symbols = compileSample(sampleRules()[1]);
     std::vector<int> codes;
-    for (const KvfComponentSource& c : symbols.components)
-        for (const KvfSymbolRuleSource& r : c.symbolRules)
+    for (const KvfComponentRecords& c : symbols.components)
+        for (const KvfSymbolRuleRecord& r : c.symbolRules)
             if (r.type == 0)
                 codes.push_back(r.code);
     std::sort(codes.begin(), codes.end());
@@ -110,7 +110,7 @@ class SampleTyping : public InterpretFixture {
 protected:
     void SetUp() override
     {
-        std::vector<KvfFileSource> files;
+        std::vector<KvfFileRecords> files;
         for (const SampleRules& sample : sampleRules())
             files.push_back(compileSample(sample));
         load(files);

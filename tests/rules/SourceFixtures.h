@@ -13,18 +13,18 @@
 #include "rules/source/KvfCompiler.h"
 #include "rules/source/KvfDecompiler.h"
 
-inline KvfSymbolRuleSource commandSymbol(int16_t function, int code)
+inline KvfSymbolRuleRecord commandSymbol(int16_t function, int code)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.function = function;
     s.type = 0;
     s.code = code;
     return s;
 }
 
-inline KvfSymbolRuleSource stringSymbol(int16_t right, int16_t special, const std::string& text)
+inline KvfSymbolRuleRecord stringSymbol(int16_t right, int16_t special, const std::string& text)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.right = right;
     s.special = special;
     s.type = 2;
@@ -32,9 +32,9 @@ inline KvfSymbolRuleSource stringSymbol(int16_t right, int16_t special, const st
     return s;
 }
 
-inline KvfSymbolRuleSource keysSymbol(int16_t function, std::vector<virtualKey> keys, int length)
+inline KvfSymbolRuleRecord keysSymbol(int16_t function, std::vector<virtualKey> keys, int length)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.function = function;
     s.type = 1;
     s.keys = std::move(keys);
@@ -45,21 +45,21 @@ inline KvfSymbolRuleSource keysSymbol(int16_t function, std::vector<virtualKey> 
 // Every kind of component, rule, field value and text byte, in an order no tool would
 // choose: symbols first, a component name twice, an empty component, key bits that no
 // device key sets, every flag, command and attribute value.
-inline KvfFileSource everyFeature()
+inline KvfFileRecords everyFeature()
 {
-    KvfFileSource f;
-    std::vector<KvfSymbolRuleSource> symbols;
+    KvfFileRecords f;
+    std::vector<KvfSymbolRuleRecord> symbols;
     for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 255})
         symbols.push_back(commandSymbol(static_cast<int16_t>(1 << (code % 15)), code));
     for (int before = 1; before <= 8; ++before)
         for (int after = 0; after <= 7; ++after) {
-            KvfSymbolRuleSource s = stringSymbol(static_cast<int16_t>(before), static_cast<int16_t>(after), "x");
+            KvfSymbolRuleRecord s = stringSymbol(static_cast<int16_t>(before), static_cast<int16_t>(after), "x");
             s.spaceBefore = before;
             s.spaceAfter = after;
             s.capitalAfter = (before + after) % 4;
             symbols.push_back(s);
         }
-    KvfSymbolRuleSource flagged = stringSymbol(0x0400, 0x000F, "quote \" backslash \\ marker \xFA\x82 end");
+    KvfSymbolRuleRecord flagged = stringSymbol(0x0400, 0x000F, "quote \" backslash \\ marker \xFA\x82 end");
     flagged.exactMatch = 1;
     flagged.funcLock = 1;
     flagged.numLock = 1;
@@ -68,7 +68,7 @@ inline KvfFileSource everyFeature()
     flagged.function = 0x7FFF;
     flagged.description = "a \"described\" rule \xFA with \x01 control, tab\t and \xFF";
     symbols.push_back(flagged);
-    KvfSymbolRuleSource raw = stringSymbol(static_cast<int16_t>(0x8800), static_cast<int16_t>(0xFFF0), "");
+    KvfSymbolRuleRecord raw = stringSymbol(static_cast<int16_t>(0x8800), static_cast<int16_t>(0xFFF0), "");
     raw.left = static_cast<int16_t>(0xF000);
     raw.middle = static_cast<int16_t>(0xFC00);
     raw.function = static_cast<int16_t>(0x8000);
@@ -105,7 +105,7 @@ inline KvfFileSource everyFeature()
 }
 
 // A random rule set that a valid rule file could hold, from `seed`.
-inline KvfFileSource randomRuleSet(unsigned seed)
+inline KvfFileRecords randomRuleSet(unsigned seed)
 {
     std::mt19937 random(seed);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -119,16 +119,16 @@ inline KvfFileSource randomRuleSet(unsigned seed)
     auto keySet = [&]() { return static_cast<int16_t>(pick(0, 3) == 0 ? pick(0, 0xFFFF) : 1 << pick(0, 11)); };
     static const char* const positionPrefixes[] = {"leftmiddleright", "leftmiddle", "left", "middleright", "middle", "right"};
 
-    KvfFileSource f;
+    KvfFileRecords f;
     const int components = pick(0, 6);
     for (int c = 0; c < components; ++c) {
         const int kind = pick(0, 2);
-        KvfComponentSource component;
+        KvfComponentRecords component;
         const int rules = pick(0, 6);
         if (kind == 0) {
             component.name = "symbols";
             for (int r = 0; r < rules; ++r) {
-                KvfSymbolRuleSource s;
+                KvfSymbolRuleRecord s;
                 s.left = keySet();
                 s.middle = keySet();
                 s.right = keySet();
@@ -159,7 +159,7 @@ inline KvfFileSource randomRuleSet(unsigned seed)
             component.name = "structure";
             for (int r = 0; r < rules; ++r) {
                 static const std::vector<std::vector<int>> shapes = {{0}, {1, 5}, {2, 3}, {2, 4, 5}};
-                KvfStructureRuleSource s;
+                KvfStructureRuleRecord s;
                 for (int position : shapes[pick(0, 3)]) {
                     std::string suffix = bytes(5);
                     // A suffix must not turn "left..." into "leftmiddle...", or "middle..." into
@@ -183,9 +183,9 @@ inline KvfFileSource randomRuleSet(unsigned seed)
 }
 
 // Compiles source text; a test fails on any error and shows the diagnostics.
-inline KvfFileSource compileOrFail(const std::string& text, const std::string& name = "test.rules")
+inline KvfFileRecords compileOrFail(const std::string& text, const std::string& name = "test.rules")
 {
-    KvfFileSource file;
+    KvfFileRecords file;
     std::vector<KvfDiagnostic> diagnostics;
     const int errors = KvfCompiler_compile(text, name, file, diagnostics);
     std::string shown;

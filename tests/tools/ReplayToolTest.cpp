@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/ErrorCodes.h"
 #include "fakes/TestFiles.h"
 #include "rules/source/KvfWriter.h"
 
@@ -34,9 +35,9 @@ ToolRun replay(const std::string& arguments, const std::string& input)
     return {WEXITSTATUS(status), slurp(out), slurp(err)};
 }
 
-KvfSymbolRuleSource keysRule(int16_t function, std::vector<virtualKey> keys)
+KvfSymbolRuleRecord keysRule(int16_t function, std::vector<virtualKey> keys)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.function = function;
     s.type = 1;
     s.length = -1;
@@ -54,7 +55,7 @@ std::string functionChord(int n)
 
 TEST(ReplayTool, KeyInstructionsBecomeTheseEvents)
 {
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {{"symbols", {}, {}, {
         keysRule(0x0001, {{0x10, 0x01}, {0x41, 0x03}}),
         keysRule(0x0002, {{0x12, 0x01}, {0x62, 0x07}, {0x63, 0x07}, {0x63, 0x07}, {0x12, 0x02}}),
@@ -99,7 +100,7 @@ TEST(ReplayTool, TypesTextFromLanguageRules)
 {
     // "hello" on left bit 0 + middle bit 0 + right bit 0 (keys 0x08, 0x04, 0x06), "." on right
     // bit 1 (key 0x20) through empty left and middle parts.
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {
         {"structure", {}, {{{"leftmiddlerightWord"}}, {{"left-L", "middle-M", "right-R"}}}, {}},
         {"leftmiddlerightWord", {{0x0001, 0x0001, 0x0001, "hello"}}, {}, {}},
@@ -117,10 +118,10 @@ TEST(ReplayTool, TypesTextFromLanguageRules)
 
 TEST(ReplayTool, ReportsLocksAndFailures)
 {
-    KvfSymbolRuleSource caps;
+    KvfSymbolRuleRecord caps;
     caps.function = 0x0001;
     caps.code = 3;
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {{"symbols", {}, {}, {caps}}};
     const std::string rules = TestFiles_path("caps.kvf");
     ASSERT_EQ(KvfWriter_saveFile(file, rules.c_str()), 1);
@@ -129,15 +130,15 @@ TEST(ReplayTool, ReportsLocksAndFailures)
 
     run = replay(TestFiles_path("missing.kvf"), "FF");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("302"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error " + std::to_string(ERROR_RULES_OPEN) + ":"), std::string::npos) << run.err;
 
-    KvfFileSource bad;
+    KvfFileRecords bad;
     bad.version = 2;
     const std::string badRules = TestFiles_path("v2.kvf");
     ASSERT_EQ(KvfWriter_saveFile(bad, badRules.c_str()), 1);
     run = replay(badRules, "FF");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("310"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error " + std::to_string(ERROR_RULES_BAD_VERSION) + ":"), std::string::npos) << run.err;
 
     run = replay(rules, "0G");
     EXPECT_EQ(run.status, 2);

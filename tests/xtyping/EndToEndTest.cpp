@@ -21,9 +21,9 @@
 
 namespace {
 
-KvfSymbolRuleSource symbol(int16_t function, int type)
+KvfSymbolRuleRecord symbol(int16_t function, int type)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.function = function;
     s.exactMatch = 1;
     s.type = type;
@@ -34,38 +34,38 @@ KvfSymbolRuleSource symbol(int16_t function, int type)
 // stop (capital after it); "@" joined to what comes before and after; and F24, which ends
 // the recording. Left keys L1 to L7 with R1: words, three with letters no US key types (a
 // chord with a right key is followed by a space).
-KvfFileSource rules()
+KvfFileRecords rules()
 {
-    KvfSymbolRuleSource erase = symbol(0x0001, 0);
+    KvfSymbolRuleRecord erase = symbol(0x0001, 0);
     erase.code = 1;
-    KvfSymbolRuleSource control = symbol(0x0002, 1);
+    KvfSymbolRuleRecord control = symbol(0x0002, 1);
     control.length = -1;
     control.keys = {{0x11, 0x01}};
-    KvfSymbolRuleSource stop = symbol(0x0004, 2);
+    KvfSymbolRuleRecord stop = symbol(0x0004, 2);
     stop.text = ".";
     stop.spaceBefore = 2;
     stop.capitalAfter = 1;
-    KvfSymbolRuleSource at = symbol(0x0008, 2);
+    KvfSymbolRuleRecord at = symbol(0x0008, 2);
     at.text = "@";
     at.spaceBefore = 2;
     at.spaceAfter = 2;
-    KvfSymbolRuleSource end = symbol(0x0010, 1);
+    KvfSymbolRuleRecord end = symbol(0x0010, 1);
     end.length = -1;
     end.keys = {{0x87, 0x03}};
 
-    KvfComponentSource symbols;
+    KvfComponentRecords symbols;
     symbols.name = "symbols";
     symbols.symbolRules = {erase, control, stop, at, end};
-    KvfComponentSource structure;
+    KvfComponentRecords structure;
     structure.name = "structure";
     structure.structureRules = {{{"leftmiddlerightX"}}};
-    KvfComponentSource language;
+    KvfComponentRecords language;
     language.name = "leftmiddlerightX";
     language.languageRules = {{0x0001, 0, 0x0001, "hello"},      {0x0002, 0, 0x0001, "world"},
                               {0x0004, 0, 0x0001, "caf\x82"},     {0x0008, 0, 0x0001, "\x81" "ber"},
                               {0x0010, 0, 0x0001, "lazy"},         {0x0020, 0, 0x0001, "c"},
                               {0x0040, 0, 0x0001, "d\x82j\x85"}};
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {symbols, structure, language};
     return file;
 }

@@ -62,41 +62,41 @@ void ReplayPort_setInput(std::vector<uint8_t> bytes)
     inputPosition = 0;
 }
 
-int SerialPort_findUsb(const char*, char* name, size_t size)
+ErrorCode SerialPort_findUsb(const char*, char* name, size_t size)
 {
     if (size < 7)
         return ERROR_PORT_OPEN;
     std::strcpy(name, "replay");
-    return 0;
+    return ERROR_NONE;
 }
 
-int SerialPort_open(SerialPort* port, const char*)
+ErrorCode SerialPort_open(SerialPort* port, const char*)
 {
     port->handle = 1;
     replies.clear();
     handshakeDone = parameterExpected = false;
-    return 0;
+    return ERROR_NONE;
 }
 
-int SerialPort_write(SerialPort, uint8_t b)
+ErrorCode SerialPort_write(SerialPort, uint8_t b)
 {
     answer(b);
-    return 0;
+    return ERROR_NONE;
 }
 
-int SerialPort_read(SerialPort, uint8_t* b)
+ErrorCode SerialPort_read(SerialPort, uint8_t* b)
 {
     if (!replies.empty()) {
         *b = replies.front();
         replies.pop_front();
-        return 0;
+        return ERROR_NONE;
     }
     if (!handshakeDone)
         return ERROR_PORT_READ_TIMEOUT;
     if (inputPosition == input.size())
         return ERROR_PORT_READ; // end of input: the line is gone
     *b = input[inputPosition++];
-    return 0;
+    return ERROR_NONE;
 }
 
-int SerialPort_close(SerialPort port) { return port.handle == 1 ? 0 : ERROR_PORT_CLOSE; }
+ErrorCode SerialPort_close(SerialPort port) { return port.handle == 1 ? ERROR_NONE : ERROR_PORT_CLOSE; }

@@ -19,7 +19,7 @@
 #include "rules/source/KvfCompiler.h"
 #include "rules/source/KvfDecompiler.h"
 #include "rules/KvfLogic.h"
-#include "rules/source/KvfSource.h"
+#include "rules/source/KvfRecords.h"
 #include "rules/source/KvfWriter.h"
 
 namespace {
@@ -93,7 +93,7 @@ int compile(int argc, char** argv)
         std::fprintf(stderr, "kvfc: cannot read %s: %s\n", source.c_str(), std::strerror(errno));
         return 1;
     }
-    KvfFileSource file;
+    KvfFileRecords file;
     std::vector<KvfDiagnostic> diagnostics;
     const int errors = KvfCompiler_compile(text, source == "-" ? "<stdin>" : source, file, diagnostics);
     for (const KvfDiagnostic& d : diagnostics)
@@ -113,8 +113,8 @@ int decompile(int argc, char** argv)
 {
     if (argc != 1)
         return usage("decompile takes one rule file");
-    KvfFileSource file;
-    if (const int error = KvfFileSource_read(file, argv[0])) {
+    KvfFileRecords file;
+    if (const int error = KvfFileRecords_read(file, argv[0])) {
         std::fprintf(stderr, "kvfc: %s: error %d: %s\n", argv[0], error, ErrorCode_describe(error));
         return 1;
     }
@@ -128,7 +128,7 @@ int check(int argc, char** argv)
         return usage("check needs at least one rule file");
     std::vector<const char*> names(argv, argv + argc);
     names.push_back(nullptr);
-    int error = 0;
+    ErrorCode error = ERROR_NONE;
     KvfLogic* logic = KvfLogic_create(names.data(), &error);
     if (!logic) {
         std::printf("error %d: %s\n", error, ErrorCode_describe(error));
@@ -138,12 +138,12 @@ int check(int argc, char** argv)
             std::vector<std::string> defined;
             std::vector<std::pair<std::string, std::string>> used;
             for (int i = 0; i < argc; ++i) {
-                KvfFileSource file;
-                if (KvfFileSource_read(file, argv[i]) != 0)
+                KvfFileRecords file;
+                if (KvfFileRecords_read(file, argv[i]) != 0)
                     continue;
-                for (const KvfComponentSource& c : file.components) {
+                for (const KvfComponentRecords& c : file.components) {
                     defined.push_back(c.name);
-                    for (const KvfStructureRuleSource& r : c.structureRules)
+                    for (const KvfStructureRuleRecord& r : c.structureRules)
                         for (const std::string& n : r.names)
                             used.push_back({n, argv[i]});
                 }
@@ -164,9 +164,9 @@ int check(int argc, char** argv)
     int languageRules = 0;
     std::vector<std::string> components;
     for (int i = 0; i < argc; ++i) {
-        KvfFileSource file;
-        KvfFileSource_read(file, argv[i]);
-        for (const KvfComponentSource& c : file.components)
+        KvfFileRecords file;
+        KvfFileRecords_read(file, argv[i]);
+        for (const KvfComponentRecords& c : file.components)
             if (c.name != "symbols" && c.name != "structure") {
                 languageRules += static_cast<int>(c.languageRules.size());
                 if (std::find(components.begin(), components.end(), c.name) == components.end())
@@ -187,7 +187,7 @@ int chart(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         KvfChartFile f;
         f.name = argv[i];
-        if (const int error = KvfFileSource_read(f.source, argv[i])) {
+        if (const int error = KvfFileRecords_read(f.source, argv[i])) {
             std::fprintf(stderr, "kvfc: %s: error %d: %s\n", argv[i], error, ErrorCode_describe(error));
             return 1;
         }

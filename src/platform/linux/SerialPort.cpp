@@ -18,12 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 static const auto BYTE_TIME_LIMIT = std::chrono::milliseconds(2000);
 
-// The open steps' codes between "cannot be opened" (101) and the configuration's last (108).
-static const int ERROR_READ_SETTINGS = ERROR_PORT_CONFIGURE_FIRST; // 102
-static const int ERROR_WRITE_SETTINGS = 103;
-static const int ERROR_EMPTY_QUEUES = 107;
-static const int ERROR_CLEAR_BREAK = ERROR_PORT_CONFIGURE_LAST; // 108
-
 // Milliseconds left until `deadline`, rounded up, 0 once it has passed.
 static int millisecondsUntil(Clock::time_point deadline)
 {
@@ -32,7 +26,7 @@ static int millisecondsUntil(Clock::time_point deadline)
 }
 
 // Closes `fd`, handing the port back to others first.
-static int closeTty(int fd)
+static ErrorCode closeTty(int fd)
 {
     if (fd >= 0)
         ioctl(fd, TIOCNXCL);
@@ -41,7 +35,7 @@ static int closeTty(int fd)
     return ERROR_NONE;
 }
 
-static int fail(int fd, int code)
+static ErrorCode fail(int fd, ErrorCode code)
 {
     closeTty(fd);
     return code;
@@ -80,7 +74,7 @@ static void askForLowLatency(int fd)
     ioctl(fd, TIOCSSERIAL, &serial);
 }
 
-int SerialPort_open(SerialPort* port, const char* name)
+ErrorCode SerialPort_open(SerialPort* port, const char* name)
 {
     port->handle = SERIAL_PORT_INVALID;
     const int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -89,33 +83,33 @@ int SerialPort_open(SerialPort* port, const char* name)
 
     termios line{};
     if (tcgetattr(fd, &line) != 0)
-        return fail(fd, ERROR_READ_SETTINGS);
+        return fail(fd, ERROR_PORT_READ_SETTINGS);
     if (ioctl(fd, TIOCEXCL) != 0)
         return fail(fd, ERROR_PORT_OPEN);
 
     setLine(&line);
     termios check{};
     if (tcsetattr(fd, TCSANOW, &line) != 0 || tcgetattr(fd, &check) != 0 || !lineIsSet(check))
-        return fail(fd, ERROR_WRITE_SETTINGS);
+        return fail(fd, ERROR_PORT_WRITE_SETTINGS);
     // A pseudo-terminal has no modem control lines to raise.
     const int lines = TIOCM_DTR | TIOCM_RTS;
     if (ioctl(fd, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL)
-        return fail(fd, ERROR_WRITE_SETTINGS);
+        return fail(fd, ERROR_PORT_WRITE_SETTINGS);
 
     if (port->kind == SERIAL_PORT_USB)
         askForLowLatency(fd);
 
     if (tcflush(fd, TCIOFLUSH) != 0)
-        return fail(fd, ERROR_EMPTY_QUEUES);
+        return fail(fd, ERROR_PORT_PURGE);
     if (ioctl(fd, TIOCCBRK) != 0)
-        return fail(fd, ERROR_CLEAR_BREAK);
+        return fail(fd, ERROR_PORT_CLEAR_BREAK);
 
     port->handle = fd;
     return ERROR_NONE;
 }
 
 // Waits until the kernel's output queue is empty, at most until `deadline`.
-static int waitUntilSent(int fd, Clock::time_point deadline)
+static ErrorCode waitUntilSent(int fd, Clock::time_point deadline)
 {
     for (;;) {
         int queued = 0;
@@ -135,7 +129,7 @@ static int waitUntilSent(int fd, Clock::time_point deadline)
     }
 }
 
-int SerialPort_write(SerialPort port, uint8_t b)
+ErrorCode SerialPort_write(SerialPort port, uint8_t b)
 {
     const int fd = static_cast<int>(port.handle);
     const Clock::time_point deadline = Clock::now() + BYTE_TIME_LIMIT;
@@ -159,7 +153,7 @@ int SerialPort_write(SerialPort port, uint8_t b)
     }
 }
 
-int SerialPort_read(SerialPort port, uint8_t* b)
+ErrorCode SerialPort_read(SerialPort port, uint8_t* b)
 {
     const int fd = static_cast<int>(port.handle);
     const Clock::time_point deadline = Clock::now() + BYTE_TIME_LIMIT;
@@ -189,4 +183,4 @@ int SerialPort_read(SerialPort port, uint8_t* b)
     }
 }
 
-int SerialPort_close(SerialPort port) { return closeTty(static_cast<int>(port.handle)); }
+ErrorCode SerialPort_close(SerialPort port) { return closeTty(static_cast<int>(port.handle)); }

@@ -82,7 +82,7 @@ static bool countingOrder(const std::string& a, const std::string& b)
     return a < b;
 }
 
-int SerialPort_findUsb(const char* product, char* name, size_t size)
+ErrorCode SerialPort_findUsb(const char* product, char* name, size_t size)
 {
     std::error_code error;
     const fs::path root = fs::canonical(sysfsRoot, error);

@@ -26,7 +26,7 @@ int positionOf(const std::string& name)
 }
 
 // The shape list a structure rule joins when loaded: whole chord, lm+r, l+mr, l+m+r.
-int shapeOf(const KvfStructureRuleSource& rule)
+int shapeOf(const KvfStructureRuleRecord& rule)
 {
     if (rule.names.empty())
         return 3;
@@ -40,7 +40,7 @@ int shapeOf(const KvfStructureRuleSource& rule)
     return 3;
 }
 
-std::string notes(const KvfSymbolRuleSource& r)
+std::string notes(const KvfSymbolRuleRecord& r)
 {
     std::vector<std::string> n;
     if (r.type == 0)
@@ -91,16 +91,16 @@ std::string KvfChart_text(const std::vector<KvfChartFile>& files)
     };
     std::vector<SymbolLine> symbols;
     std::set<std::tuple<int, int, int, int, int, int, int, int>> seenSymbols;
-    std::vector<KvfStructureRuleSource> shapes[4];
+    std::vector<KvfStructureRuleRecord> shapes[4];
     struct Component {
         std::string name;
-        std::vector<KvfLanguageRuleSource> rules;
+        std::vector<KvfLanguageRuleRecord> rules;
     };
     std::vector<Component> components;
     for (const KvfChartFile& f : files)
-        for (const KvfComponentSource& c : f.source.components) {
+        for (const KvfComponentRecords& c : f.source.components) {
             if (c.name == "symbols") {
-                for (const KvfSymbolRuleSource& r : c.symbolRules) {
+                for (const KvfSymbolRuleRecord& r : c.symbolRules) {
                     std::string when;
                     if (r.funcLock)
                         when += "func lock";
@@ -113,7 +113,7 @@ std::string KvfChart_text(const std::vector<KvfChartFile>& files)
                                                     r.funcLock, r.numLock})
                                            .second;
                     // The attributes are summed up in the notes; keep the output itself.
-                    KvfSymbolRuleSource bare = r;
+                    KvfSymbolRuleRecord bare = r;
                     bare.spaceBefore = 1;
                     bare.spaceAfter = 0;
                     bare.capitalAfter = 0;
@@ -129,7 +129,7 @@ std::string KvfChart_text(const std::vector<KvfChartFile>& files)
                                        types, f.name, !fresh});
                 }
             } else if (c.name == "structure") {
-                for (const KvfStructureRuleSource& r : c.structureRules)
+                for (const KvfStructureRuleRecord& r : c.structureRules)
                     shapes[shapeOf(r)].push_back(r);
             } else {
                 auto it = std::find_if(components.begin(), components.end(),
@@ -173,7 +173,7 @@ std::string KvfChart_text(const std::vector<KvfChartFile>& files)
     int number = 0;
     bool anyStructure = false;
     for (const auto& shape : shapes)
-        for (const KvfStructureRuleSource& r : shape) {
+        for (const KvfStructureRuleRecord& r : shape) {
             anyStructure = true;
             std::string line = "  " + std::to_string(++number) + ". ";
             std::string parts;
@@ -196,9 +196,9 @@ std::string KvfChart_text(const std::vector<KvfChartFile>& files)
                (p >= 0 ? std::string(positionWords[p]) : std::string("used by no structure rule")) + ")\n";
         std::set<std::tuple<int, int, int>> seen;
         size_t width = 0;
-        for (const KvfLanguageRuleSource& r : c.rules)
+        for (const KvfLanguageRuleRecord& r : c.rules)
             width = std::max(width, KvfRuleNames_chord({r.left, r.middle, r.right, 0, 0}).size());
-        for (const KvfLanguageRuleSource& r : c.rules) {
+        for (const KvfLanguageRuleRecord& r : c.rules) {
             std::string line = "  " + KvfRuleNames_chord({r.left, r.middle, r.right, 0, 0});
             pad(line, 2 + width + 2);
             line += KvfDecompiler_quote(r.output, 1);

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/source/KvfSource.h"
+#include "rules/source/KvfRecords.h"
 
 // A plain-text chart of a rule set, for learning or checking a layout: the device keys, the
 // symbol rules in the order they are tried, the structure rules in the order they are tried,
@@ -11,7 +11,7 @@
 // hides are marked.
 struct KvfChartFile {
     std::string name; // as shown in the chart
-    KvfFileSource source;
+    KvfFileRecords source;
 };
 
 std::string KvfChart_text(const std::vector<KvfChartFile>& files);

@@ -8,222 +8,40 @@
 #include "core/CodePage850.h"
 #include "core/VirtualKeys.h"
 #include "rules/source/KvfRuleNames.h"
+#include "rules/source/KvfTokens.h"
 #include "rules/KvfStructureRule.h"
 
 namespace {
 
-// ---- Tokens of one line -----------------------------------------------------------------
-
-enum TokenKind { WORD, TEXT, PUNCT, END };
-
-struct Token {
-    TokenKind kind;
-    std::string text; // WORD: as written; TEXT: code page 850 bytes; PUNCT: the character
-    int column;       // 1-based, in characters
-};
-
-// Thrown for the first error of a line; the line is then left and the next one read.
-struct LineError {
-    int column;
-    std::string message;
-};
-
-const char* const PUNCTUATION = "=+,:";
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-bool endsWord(char c) { return isSpace(c) || c == '"' || c == '#' || std::strchr(PUNCTUATION, c) != nullptr; }
-
-// The 1-based character column of byte offset `offset` of a UTF-8 line.
-int columnOf(const std::string& line, size_t offset)
-{
-    int column = 1;
-    for (size_t i = 0; i < offset && i < line.size(); ++i)
-        if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80)
-            ++column;
-    return column;
-}
-
-// Decodes one UTF-8 character at `i`, advancing `i`; -1 for a malformed sequence.
-long decodeUtf8(const std::string& s, size_t& i)
-{
-    const uint8_t lead = static_cast<uint8_t>(s[i]);
-    int extra;
-    long cp;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        cp = lead & 0x07;
-    } else {
-        return -1;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        if (i + k >= s.size())
-            return -1;
-        const uint8_t b = static_cast<uint8_t>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return -1;
-        cp = cp << 6 | (b & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return -1;
-    i += extra + 1;
-    return cp;
-}
-
-std::string describeCharacter(long cp)
-{
-    std::string shown;
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04lX", cp);
-    if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) {
-        shown = "'";
-        CodePage850_appendUtf8(shown, static_cast<uint32_t>(cp));
-        shown += "' (" + std::string(code) + ")";
-    } else {
-        shown = code;
-    }
-    return shown;
-}
-
-// Reads a quoted text starting at the quote `line[i]`; leaves `i` behind the closing quote.
-std::string readText(const std::string& line, size_t& i)
-{
-    const size_t open = i++;
-    std::string bytes;
-    for (;;) {
-        if (i >= line.size())
-            throw LineError{columnOf(line, open), "text is not closed: expected '\"' before the end of the line"};
-        const size_t at = i;
-        const char c = line[i];
-        if (c == '"') {
-            ++i;
-            return bytes;
-        }
-        if (c == '\\') {
-            if (i + 1 >= line.size())
-                throw LineError{columnOf(line, at), "text is not closed: expected '\"' before the end of the line"};
-            const char e = line[i + 1];
-            i += 2;
-            switch (e) {
-            case '\\': bytes += '\\'; break;
-            case '"': bytes += '"'; break;
-            case 'n': bytes += '\n'; break;
-            case 't': bytes += '\t'; break;
-            case 'r': bytes += '\r'; break;
-            case 'p': bytes += static_cast<char>(0xFA); break;
-            case 'x': {
-                int value = 0;
-                for (int k = 0; k < 2; ++k) {
-                    const char h = i < line.size() ? line[i] : '\0';
-                    int digit = -1;
-                    if (h >= '0' && h <= '9')
-                        digit = h - '0';
-                    else if (h >= 'a' && h <= 'f')
-                        digit = h - 'a' + 10;
-                    else if (h >= 'A' && h <= 'F')
-                        digit = h - 'A' + 10;
-                    if (digit < 0)
-                        throw LineError{columnOf(line, at), "expected two hexadecimal digits after '\\x'"};
-                    value = value * 16 + digit;
-                    ++i;
-                }
-                if (value == 0)
-                    throw LineError{columnOf(line, at), "a text cannot hold the byte 0 ('\\x00')"};
-                bytes += static_cast<char>(value);
-                break;
-            }
-            default:
-                throw LineError{columnOf(line, at), std::string("unknown escape '\\") + e +
-                                                        "': expected \\\\, \\\", \\n, \\t, \\r, \\p or \\xHH"};
-            }
-            continue;
-        }
-        const long cp = decodeUtf8(line, i);
-        if (cp < 0)
-            throw LineError{columnOf(line, at), "the source is not valid UTF-8 here"};
-        if (cp == '\t') {
-            bytes += '\t';
-            continue;
-        }
-        if (cp < 0x20 || cp == 0x7F)
-            throw LineError{columnOf(line, at), "control character " + describeCharacter(cp) +
-                                                    " in a text: write it as \\xHH"};
-        const uint8_t b = CodePage850_fromUnicode(static_cast<uint32_t>(cp));
-        if (b == 0)
-            throw LineError{columnOf(line, at), "character " + describeCharacter(cp) + " has no code page 850 form"};
-        bytes += static_cast<char>(b);
-    }
-}
-
-std::vector<Token> tokenize(const std::string& line)
-{
-    std::vector<Token> tokens;
-    size_t i = 0;
-    while (i < line.size()) {
-        const char c = line[i];
-        if (isSpace(c)) {
-            ++i;
-        } else if (c == '#') {
-            break;
-        } else if (c == '"') {
-            const int column = columnOf(line, i);
-            tokens.push_back({TEXT, readText(line, i), column});
-        } else if (std::strchr(PUNCTUATION, c)) {
-            tokens.push_back({PUNCT, std::string(1, c), columnOf(line, i)});
-            ++i;
-        } else {
-            const size_t start = i;
-            while (i < line.size() && !endsWord(line[i])) {
-                const size_t at = i;
-                if (decodeUtf8(line, i) < 0)
-                    throw LineError{columnOf(line, at), "the source is not valid UTF-8 here"};
-            }
-            tokens.push_back({WORD, line.substr(start, i - start), columnOf(line, start)});
-        }
-    }
-    tokens.push_back({END, "", columnOf(line, line.size())});
-    return tokens;
-}
-
 // ---- Reading tokens --------------------------------------------------------------------------
 
 struct Cursor {
-    const std::vector<Token>& tokens;
+    const std::vector<KvfToken>& tokens;
     size_t at = 0;
-    const Token& peek() const { return tokens[at]; }
-    const Token& take() { return at + 1 < tokens.size() ? tokens[at++] : tokens[at]; }
-    bool isPunct(char c) const { return peek().kind == PUNCT && peek().text[0] == c; }
-    bool isWord(const char* w) const { return peek().kind == WORD && peek().text == w; }
+    const KvfToken& peek() const { return tokens[at]; }
+    const KvfToken& take() { return at + 1 < tokens.size() ? tokens[at++] : tokens[at]; }
+    bool isPunct(char c) const { return peek().kind == TOKEN_PUNCT && peek().text[0] == c; }
+    bool isWord(const char* w) const { return peek().kind == TOKEN_WORD && peek().text == w; }
     bool nextIsPunct(char c) const
     {
-        return at + 1 < tokens.size() && tokens[at + 1].kind == PUNCT && tokens[at + 1].text[0] == c;
+        return at + 1 < tokens.size() && tokens[at + 1].kind == TOKEN_PUNCT && tokens[at + 1].text[0] == c;
     }
 };
 
-std::string shown(const Token& t)
+std::string shown(const KvfToken& t)
 {
     switch (t.kind) {
-    case END: return "the end of the line";
-    case TEXT: return "a text";
-    case PUNCT: return "'" + t.text + "'";
-    case WORD: break;
+    case TOKEN_END: return "the end of the line";
+    case TOKEN_TEXT: return "a text";
+    case TOKEN_PUNCT: return "'" + t.text + "'";
+    case TOKEN_WORD: break;
     }
     return "'" + t.text + "'";
 }
 
-[[noreturn]] void expected(const Token& t, const std::string& what)
+[[noreturn]] void expected(const KvfToken& t, const std::string& what)
 {
-    throw LineError{t.column, "expected " + what + ", found " + shown(t)};
+    throw KvfLineError{t.column, "expected " + what + ", found " + shown(t)};
 }
 
 void expectPunct(Cursor& c, char p, const std::string& what)
@@ -235,7 +53,7 @@ void expectPunct(Cursor& c, char p, const std::string& what)
 
 void expectEnd(Cursor& c)
 {
-    if (c.peek().kind != END)
+    if (c.peek().kind != TOKEN_END)
         expected(c.peek(), "the end of the line");
 }
 
@@ -277,12 +95,12 @@ bool parseNumber(const std::string& word, long long* value)
 
 long long number(Cursor& c, long long low, long long high, const std::string& what)
 {
-    const Token& t = c.peek();
+    const KvfToken& t = c.peek();
     long long value = 0;
-    if (t.kind != WORD || !parseNumber(t.text, &value))
+    if (t.kind != TOKEN_WORD || !parseNumber(t.text, &value))
         expected(t, what);
     if (value < low || value > high)
-        throw LineError{t.column, what + " must lie between " + std::to_string(low) + " and " +
+        throw KvfLineError{t.column, what + " must lie between " + std::to_string(low) + " and " +
                                       std::to_string(high) + ", found " + t.text};
     c.take();
     return value;
@@ -291,19 +109,19 @@ long long number(Cursor& c, long long low, long long high, const std::string& wh
 // A name as written: a word (converted to code page 850) or a quoted text.
 std::string name(Cursor& c, const std::string& what)
 {
-    const Token& t = c.peek();
-    if (t.kind == TEXT) {
+    const KvfToken& t = c.peek();
+    if (t.kind == TOKEN_TEXT) {
         c.take();
         return t.text;
     }
-    if (t.kind != WORD)
+    if (t.kind != TOKEN_WORD)
         expected(t, what);
     std::string bytes;
     for (size_t i = 0; i < t.text.size();) {
-        const long cp = decodeUtf8(t.text, i);
+        const long cp = KvfTokens_decodeUtf8(t.text, i);
         const uint8_t b = cp > 0 ? CodePage850_fromUnicode(static_cast<uint32_t>(cp)) : 0;
         if (b == 0 || cp < 0x20)
-            throw LineError{t.column, "character " + describeCharacter(cp) + " of '" + t.text +
+            throw KvfLineError{t.column, "character " + KvfTokens_describeCharacter(cp) + " of '" + t.text +
                                           "' has no code page 850 form"};
         bytes += static_cast<char>(b);
     }
@@ -329,8 +147,8 @@ ChordRead chord(Cursor& c, bool withFunctionAndSpecial)
     bool any = false;
     std::map<std::string, int> seen;
     for (;;) {
-        const Token& t = c.peek();
-        if (t.kind != WORD) {
+        const KvfToken& t = c.peek();
+        if (t.kind != TOKEN_WORD) {
             if (!any)
                 expected(t, "a chord: key names such as L1+M2, or '-' for no keys");
             break;
@@ -341,7 +159,7 @@ ChordRead chord(Cursor& c, bool withFunctionAndSpecial)
             bits = 1u << bit;
             std::string key = KvfRuleNames_deviceKey(group, bit);
             if (seen.count(key))
-                throw LineError{t.column, "key " + key + " is written twice in this chord"};
+                throw KvfLineError{t.column, "key " + key + " is written twice in this chord"};
             seen[key] = t.column;
             c.take();
         } else if ((group = KvfRuleNames_findGroup(t.text)) >= 0) {
@@ -349,12 +167,12 @@ ChordRead chord(Cursor& c, bool withFunctionAndSpecial)
             expectPunct(c, ':', "':' and a number after the group name '" + t.text + "'");
             bits = static_cast<unsigned>(number(c, 1, 0xFFFF, "a key set number (1 to 0xFFFF)"));
         } else {
-            throw LineError{t.column, "unknown key '" + t.text +
+            throw KvfLineError{t.column, "unknown key '" + t.text +
                                           "': expected a key name (L1..L12, M1..M10, R1..R11, F1..F15, NoSpace, "
                                           "Shift, LeftAccent, RightAccent) or group:number"};
         }
         if (!withFunctionAndSpecial && group > KEY_GROUP_RIGHT)
-            throw LineError{t.column, std::string("a language rule takes left, middle and right keys only, not ") +
+            throw KvfLineError{t.column, std::string("a language rule takes left, middle and right keys only, not ") +
                                           KvfRuleNames_groupName(group) + " keys"};
         if (!read.groupColumn[group])
             read.groupColumn[group] = t.column;
@@ -362,7 +180,7 @@ ChordRead chord(Cursor& c, bool withFunctionAndSpecial)
         any = true;
         if (c.isPunct('+')) {
             c.take();
-            if (c.peek().kind != WORD)
+            if (c.peek().kind != TOKEN_WORD)
                 expected(c.peek(), "a key name after '+'");
         }
     }
@@ -376,7 +194,7 @@ enum ComponentKind { NO_COMPONENT, LANGUAGE, STRUCTURE, SYMBOLS };
 struct Compiler {
     std::string fileName;
     std::vector<KvfDiagnostic>* diagnostics;
-    KvfFileSource* file;
+    KvfFileRecords* file;
     int errors = 0;
     int lineNumber = 0;
     ComponentKind kind = NO_COMPONENT;
@@ -409,8 +227,8 @@ const bool positionGroups[KVF_POSITION_COUNT][3] = {
 
 void header(Compiler& compiler, Cursor& c)
 {
-    const Token word = c.take();
-    KvfComponentSource component;
+    const KvfToken word = c.take();
+    KvfComponentRecords component;
     if (word.text == "symbols") {
         compiler.kind = SYMBOLS;
         component.name = "symbols";
@@ -424,10 +242,10 @@ void header(Compiler& compiler, Cursor& c)
         compiler.position = -1;
         compiler.chordLines.clear();
         compiler.file->components.push_back(component);
-        const Token& at = c.peek();
+        const KvfToken& at = c.peek();
         const std::string given = name(c, "a component name after 'language'");
         if (given == "symbols" || given == "structure")
-            throw LineError{at.column, "a language component cannot be called '" + given + "': that name holds " +
+            throw KvfLineError{at.column, "a language component cannot be called '" + given + "': that name holds " +
                                            (given == "symbols" ? "symbol" : "structure") + " rules; write '" +
                                            given + "' alone"};
         expectEnd(c);
@@ -449,12 +267,12 @@ void languageRule(Compiler& compiler, Cursor& c)
     const int chordColumn = c.peek().column;
     const ChordRead keys = chord(c, false);
     expectPunct(c, '=', "'=' after the chord");
-    if (c.peek().kind != TEXT)
+    if (c.peek().kind != TOKEN_TEXT)
         expected(c.peek(), "the text of the rule in quotes");
     const std::string text = c.take().text;
     expectEnd(c);
 
-    KvfComponentSource& component = compiler.file->components.back();
+    KvfComponentRecords& component = compiler.file->components.back();
     component.languageRules.push_back({keys.sets[0], keys.sets[1], keys.sets[2], text});
 
     if (compiler.position >= 0) {
@@ -483,7 +301,7 @@ void structureRule(Compiler& compiler, Cursor& c)
         names.push_back(name(c, "a component name"));
         if (c.isPunct('+'))
             c.take();
-        else if (c.peek().kind == END)
+        else if (c.peek().kind == TOKEN_END)
             break;
     }
     // The same decisions, in the same order, that a reader of the file makes.
@@ -491,15 +309,15 @@ void structureRule(Compiler& compiler, Cursor& c)
         return n.compare(0, std::strlen(prefixes[type]), prefixes[type]) == 0;
     };
     auto fail = [&](size_t i, const std::string& what) {
-        throw LineError{columns[i], "expected " + what + ", found '" + names[i] + "'"};
+        throw KvfLineError{columns[i], "expected " + what + ", found '" + names[i] + "'"};
     };
     auto tooMany = [&](size_t count) {
         if (names.size() > count)
-            throw LineError{columns[count], "this structure rule is complete after " + std::to_string(count) +
+            throw KvfLineError{columns[count], "this structure rule is complete after " + std::to_string(count) +
                                                 (count == 1 ? " name" : " names") + "; nothing may follow"};
     };
     auto missing = [&](const std::string& what) {
-        throw LineError{c.peek().column, "expected " + what + " to complete the structure rule"};
+        throw KvfLineError{c.peek().column, "expected " + what + " to complete the structure rule"};
     };
     if (begins(names[0], POSITION_LEFT_MIDDLE_RIGHT)) {
         tooMany(1);
@@ -530,21 +348,21 @@ void structureRule(Compiler& compiler, Cursor& c)
     compiler.file->components.back().structureRules.push_back({names});
 }
 
-void symbolOutput(Cursor& c, KvfSymbolRuleSource& rule)
+void symbolOutput(Cursor& c, KvfSymbolRuleRecord& rule)
 {
-    const Token& t = c.peek();
-    if (t.kind == TEXT) {
+    const KvfToken& t = c.peek();
+    if (t.kind == TOKEN_TEXT) {
         rule.type = 2;
         rule.text = c.take().text;
     } else if (c.isWord("command")) {
         c.take();
         rule.type = 0;
-        const Token& what = c.peek();
+        const KvfToken& what = c.peek();
         long long value = 0;
-        if (what.kind == WORD && KvfRuleNames_findCommand(what.text) > 0) {
+        if (what.kind == TOKEN_WORD && KvfRuleNames_findCommand(what.text) > 0) {
             rule.code = KvfRuleNames_findCommand(what.text);
             c.take();
-        } else if (what.kind == WORD && parseNumber(what.text, &value)) {
+        } else if (what.kind == TOKEN_WORD && parseNumber(what.text, &value)) {
             rule.code = static_cast<int>(number(c, 0, 255, "a command number"));
         } else {
             expected(what, "a command: delete, kshift, caps, num, reset, func or a number 0 to 255");
@@ -554,26 +372,26 @@ void symbolOutput(Cursor& c, KvfSymbolRuleSource& rule)
         rule.type = 1;
         // The keys end where the attributes begin: a word with '-', an attribute name, or a
         // word followed by '='.
-        while (c.peek().kind == WORD && c.peek().text.find('-') == std::string::npos && !c.isWord("length") &&
+        while (c.peek().kind == TOKEN_WORD && c.peek().text.find('-') == std::string::npos && !c.isWord("length") &&
                !c.isWord("description") && !c.nextIsPunct('=')) {
-            const Token& key = c.take();
+            const KvfToken& key = c.take();
             const int code = VirtualKeys_find(key.text);
             if (code < 0)
-                throw LineError{key.column, "unknown virtual key '" + key.text +
+                throw KvfLineError{key.column, "unknown virtual key '" + key.text +
                                                 "': expected a name such as Enter, Ctrl, A, NumPad4, F5 or VK_xx"};
             int flags = VK_FLAG_PRESS | VK_FLAG_RELEASE;
             if (c.isPunct(':')) {
                 c.take();
                 flags = 0;
                 for (;;) {
-                    const Token& f = c.peek();
+                    const KvfToken& f = c.peek();
                     long long raw = 0;
-                    if (f.kind == WORD && KvfRuleNames_findFlag(f.text)) {
+                    if (f.kind == TOKEN_WORD && KvfRuleNames_findFlag(f.text)) {
                         flags |= KvfRuleNames_findFlag(f.text);
                         c.take();
-                    } else if (f.kind == WORD && f.text == "none") {
+                    } else if (f.kind == TOKEN_WORD && f.text == "none") {
                         c.take();
-                    } else if (f.kind == WORD && parseNumber(f.text, &raw)) {
+                    } else if (f.kind == TOKEN_WORD && parseNumber(f.text, &raw)) {
                         flags |= static_cast<int>(number(c, 0, 255, "a flag number"));
                     } else {
                         expected(f, "a key flag: press, release, keep, extended, numlock, none or a number");
@@ -592,7 +410,7 @@ void symbolOutput(Cursor& c, KvfSymbolRuleSource& rule)
 
 void symbolRule(Compiler& compiler, Cursor& c)
 {
-    KvfSymbolRuleSource rule;
+    KvfSymbolRuleRecord rule;
     const int chordColumn = c.peek().column;
     const ChordRead keys = chord(c, true);
     rule.left = keys.sets[0];
@@ -605,13 +423,13 @@ void symbolRule(Compiler& compiler, Cursor& c)
 
     std::map<std::string, int> given;
     int lengthColumn = 0;
-    while (c.peek().kind != END) {
-        const Token& a = c.peek();
-        if (a.kind != WORD)
+    while (c.peek().kind != TOKEN_END) {
+        const KvfToken& a = c.peek();
+        if (a.kind != TOKEN_WORD)
             expected(a, "an attribute (space-before=N, space-after=N, capital-after=yes|no|N, length=N, "
                         "description=\"...\", exact-match, func-lock, num-lock) or the end of the line");
         if (given.count(a.text))
-            throw LineError{a.column, "'" + a.text + "' is given twice"};
+            throw KvfLineError{a.column, "'" + a.text + "' is given twice"};
         given[a.text] = a.column;
         c.take();
         if (a.text == "exact-match") {
@@ -636,7 +454,7 @@ void symbolRule(Compiler& compiler, Cursor& c)
                 rule.capitalAfter = 2;
             } else {
                 long long raw = 0;
-                if (c.peek().kind != WORD || !parseNumber(c.peek().text, &raw))
+                if (c.peek().kind != TOKEN_WORD || !parseNumber(c.peek().text, &raw))
                     expected(c.peek(), "yes, no or a number 0 to 3 after 'capital-after='");
                 rule.capitalAfter = static_cast<int>(number(c, 0, 3, "capital-after"));
             }
@@ -646,17 +464,17 @@ void symbolRule(Compiler& compiler, Cursor& c)
             rule.length = static_cast<int>(number(c, -1, 2147483646, "length"));
         } else if (a.text == "description") {
             expectPunct(c, '=', "'=' and a text in quotes after 'description'");
-            if (c.peek().kind != TEXT)
+            if (c.peek().kind != TOKEN_TEXT)
                 expected(c.peek(), "a text in quotes after 'description='");
             rule.description = c.take().text;
         } else {
-            throw LineError{a.column, "unknown attribute '" + a.text +
+            throw KvfLineError{a.column, "unknown attribute '" + a.text +
                                           "': expected space-before, space-after, capital-after, length, "
                                           "description, exact-match, func-lock or num-lock"};
         }
     }
     if (lengthColumn && rule.type != 1)
-        throw LineError{lengthColumn, "'length' belongs to a 'keys' output only"};
+        throw KvfLineError{lengthColumn, "'length' belongs to a 'keys' output only"};
     compiler.file->components.back().symbolRules.push_back(rule);
 
     if (!rule.exactMatch && (rule.special & SPECIAL_NO_SPACE))
@@ -674,9 +492,9 @@ void symbolRule(Compiler& compiler, Cursor& c)
 
 void compileLine(Compiler& compiler, const std::string& line)
 {
-    const std::vector<Token> tokens = tokenize(line);
+    const std::vector<KvfToken> tokens = KvfTokens_read(line);
     Cursor c{tokens};
-    if (c.peek().kind == END)
+    if (c.peek().kind == TOKEN_END)
         return;
     if (c.isWord("language") || c.isWord("symbols") || c.isWord("structure")) {
         header(compiler, c);
@@ -699,10 +517,10 @@ std::string KvfDiagnostic_format(const KvfDiagnostic& d)
            (d.warning ? "warning: " : "error: ") + d.message;
 }
 
-int KvfCompiler_compile(const std::string& text, const std::string& fileName, KvfFileSource& file,
+int KvfCompiler_compile(const std::string& text, const std::string& fileName, KvfFileRecords& file,
                         std::vector<KvfDiagnostic>& diagnostics)
 {
-    file = KvfFileSource{};
+    file = KvfFileRecords{};
     Compiler compiler;
     compiler.fileName = fileName;
     compiler.diagnostics = &diagnostics;
@@ -718,11 +536,11 @@ int KvfCompiler_compile(const std::string& text, const std::string& fileName, Kv
         ++compiler.lineNumber;
         std::string line = text.substr(start, end - start);
         if (line.find('\0') != std::string::npos) {
-            report(compiler, columnOf(line, line.find('\0')), 0, "the source holds a zero byte");
+            report(compiler, KvfTokens_column(line, line.find('\0')), 0, "the source holds a zero byte");
         } else {
             try {
                 compileLine(compiler, line);
-            } catch (const LineError& e) {
+            } catch (const KvfLineError& e) {
                 report(compiler, e.column, 0, e.message);
             }
         }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/source/KvfSource.h"
+#include "rules/source/KvfRecords.h"
 
 // Turns rule source text (UTF-8, one rule a line; data/manual/rules.md describes it) into the
 // values of a rule file, ready for KvfWriter_encodeFile. Texts are stored in code page 850.
@@ -23,5 +23,5 @@ std::string KvfDiagnostic_format(const KvfDiagnostic& diagnostic);
 // Compiles `text`, naming `fileName` in the diagnostics, which are appended to
 // `diagnostics` in the order of the source. Returns the number of errors; only when it is 0
 // does `file` hold the whole source. Warnings (rules that can never be used) do not count.
-int KvfCompiler_compile(const std::string& text, const std::string& fileName, KvfFileSource& file,
+int KvfCompiler_compile(const std::string& text, const std::string& fileName, KvfFileRecords& file,
                         std::vector<KvfDiagnostic>& diagnostics);

@@ -91,7 +91,7 @@ std::string KvfDecompiler_name(const std::string& name)
     return plain ? name : KvfDecompiler_quote(name, 0);
 }
 
-std::string KvfDecompiler_symbolOutput(const KvfSymbolRuleSource& rule)
+std::string KvfDecompiler_symbolOutput(const KvfSymbolRuleRecord& rule)
 {
     std::string text;
     switch (rule.type) {
@@ -139,23 +139,23 @@ std::string KvfDecompiler_symbolOutput(const KvfSymbolRuleSource& rule)
     return text;
 }
 
-std::string KvfDecompiler_decompile(const KvfFileSource& file)
+std::string KvfDecompiler_decompile(const KvfFileRecords& file)
 {
     std::string out;
-    for (const KvfComponentSource& c : file.components) {
+    for (const KvfComponentRecords& c : file.components) {
         if (!out.empty())
             out += "\n";
         std::vector<std::string> chords;
         std::vector<std::string> rest;
         if (c.name == "symbols") {
             out += "symbols\n";
-            for (const KvfSymbolRuleSource& r : c.symbolRules) {
+            for (const KvfSymbolRuleRecord& r : c.symbolRules) {
                 chords.push_back(KvfRuleNames_chord(chordOf(r.left, r.middle, r.right, r.function, r.special)));
                 rest.push_back(KvfDecompiler_symbolOutput(r));
             }
         } else if (c.name == "structure") {
             out += "structure\n";
-            for (const KvfStructureRuleSource& r : c.structureRules) {
+            for (const KvfStructureRuleRecord& r : c.structureRules) {
                 std::string line = "    ";
                 for (size_t i = 0; i < r.names.size(); ++i)
                     line += (i ? " + " : "") + KvfDecompiler_name(r.names[i]);
@@ -163,7 +163,7 @@ std::string KvfDecompiler_decompile(const KvfFileSource& file)
             }
         } else {
             out += "language " + KvfDecompiler_name(c.name) + "\n";
-            for (const KvfLanguageRuleSource& r : c.languageRules) {
+            for (const KvfLanguageRuleRecord& r : c.languageRules) {
                 chords.push_back(KvfRuleNames_chord(chordOf(r.left, r.middle, r.right, 0, 0)));
                 rest.push_back(KvfDecompiler_quote(r.output, 1));
             }

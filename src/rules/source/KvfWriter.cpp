@@ -122,7 +122,7 @@ void KvfWriter_putString(KvfSymbols& symbols, const std::string& text)
     KvfWriter_putInt1(symbols, 0);
 }
 
-void KvfWriter_putLanguageRule(KvfSymbols& symbols, const KvfLanguageRuleSource& rule)
+void KvfWriter_putLanguageRule(KvfSymbols& symbols, const KvfLanguageRuleRecord& rule)
 {
     KvfWriter_putInt2(symbols, rule.left);
     KvfWriter_putInt2(symbols, rule.middle);
@@ -130,13 +130,13 @@ void KvfWriter_putLanguageRule(KvfSymbols& symbols, const KvfLanguageRuleSource&
     KvfWriter_putString(symbols, rule.output);
 }
 
-void KvfWriter_putStructureRule(KvfSymbols& symbols, const KvfStructureRuleSource& rule)
+void KvfWriter_putStructureRule(KvfSymbols& symbols, const KvfStructureRuleRecord& rule)
 {
     for (const std::string& name : rule.names)
         KvfWriter_putString(symbols, name);
 }
 
-void KvfWriter_putSymbolRule(KvfSymbols& symbols, const KvfSymbolRuleSource& rule)
+void KvfWriter_putSymbolRule(KvfSymbols& symbols, const KvfSymbolRuleRecord& rule)
 {
     KvfWriter_putInt2(symbols, rule.left);
     KvfWriter_putInt2(symbols, rule.middle);
@@ -168,11 +168,11 @@ void KvfWriter_putSymbolRule(KvfSymbols& symbols, const KvfSymbolRuleSource& rul
     KvfWriter_putString(symbols, rule.description);
 }
 
-void KvfWriter_putFile(KvfSymbols& symbols, const KvfFileSource& file)
+void KvfWriter_putFile(KvfSymbols& symbols, const KvfFileRecords& file)
 {
     KvfWriter_putInt1(symbols, file.version);
     KvfWriter_putInteger(symbols, static_cast<uint32_t>(file.components.size()));
-    for (const KvfComponentSource& c : file.components) {
+    for (const KvfComponentRecords& c : file.components) {
         KvfWriter_putString(symbols, c.name);
         if (c.name == "symbols") {
             KvfWriter_putInteger(symbols, static_cast<uint32_t>(c.symbolRules.size()));
@@ -202,14 +202,14 @@ std::vector<uint8_t> KvfWriter_encode(const KvfSymbols& symbols)
     return sink.bytes;
 }
 
-std::vector<uint8_t> KvfWriter_encodeFile(const KvfFileSource& file)
+std::vector<uint8_t> KvfWriter_encodeFile(const KvfFileRecords& file)
 {
     KvfSymbols symbols;
     KvfWriter_putFile(symbols, file);
     return KvfWriter_encode(symbols);
 }
 
-int KvfWriter_saveFile(const KvfFileSource& file, const char* path)
+int KvfWriter_saveFile(const KvfFileRecords& file, const char* path)
 {
     std::vector<uint8_t> bytes = KvfWriter_encodeFile(file);
     FILE* f = std::fopen(path, "wb");

@@ -30,7 +30,7 @@ size_t lineIndex(const std::vector<std::string>& lines, const std::string& part)
 
 TEST(KvfChart, ShowsRulesInTheOrderTheyAreTriedAcrossFiles)
 {
-    const KvfFileSource first = compileOrFail(R"(
+    const KvfFileRecords first = compileOrFail(R"(
 structure
     leftA + middleB + rightC
     leftmiddlerightW
@@ -41,7 +41,7 @@ symbols
     Shift+R1 = "." space-before=2 capital-after=yes description="Full stop"
     F1 = command delete
 )");
-    const KvfFileSource second = compileOrFail(R"(
+    const KvfFileRecords second = compileOrFail(R"(
 language leftA
     L2 = "d"
 symbols

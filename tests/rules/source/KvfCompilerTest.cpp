@@ -7,7 +7,7 @@
 namespace {
 
 struct Compiled {
-    KvfFileSource file;
+    KvfFileRecords file;
     std::vector<KvfDiagnostic> diagnostics;
     int errors = 0;
 };
@@ -55,28 +55,28 @@ symbols
     ASSERT_EQ(c.errors, 0) << formatted(c.diagnostics);
     EXPECT_TRUE(c.diagnostics.empty()) << formatted(c.diagnostics);
 
-    KvfFileSource expected;
+    KvfFileRecords expected;
     expected.components.push_back(structureComponent({{"leftOnset", "middleVowel", "rightCoda"},
                                                       {"leftOnset", "middlerightRime"},
                                                       {"leftmiddleSyl", "rightCoda"},
                                                       {"leftmiddlerightWord"}}));
     expected.components.push_back(
         languageComponent("leftOnset", {{0, 0, 0, ""}, {0x0001, 0, 0, "b"}, {0x0805, 0, 0, "str"}, {0x1000, 0, 0, "raw"}}));
-    KvfSymbolRuleSource stop = stringSymbol(0x0001, 0x0002, ".");
+    KvfSymbolRuleRecord stop = stringSymbol(0x0001, 0x0002, ".");
     stop.spaceBefore = 2;
     stop.spaceAfter = 1;
     stop.capitalAfter = 1;
     stop.description = "Full stop";
-    KvfSymbolRuleSource seven = commandSymbol(0x0002, 7);
+    KvfSymbolRuleRecord seven = commandSymbol(0x0002, 7);
     seven.capitalAfter = 2;
-    KvfSymbolRuleSource arrows = keysSymbol(0x0008, {{0x64, 0x13}, {0x0D, 0x03}}, 1);
+    KvfSymbolRuleRecord arrows = keysSymbol(0x0008, {{0x64, 0x13}, {0x0D, 0x03}}, 1);
     arrows.spaceBefore = 8;
     arrows.spaceAfter = 7;
     arrows.capitalAfter = 3;
-    KvfSymbolRuleSource exact = stringSymbol(0, 0x0001, "x");
+    KvfSymbolRuleRecord exact = stringSymbol(0, 0x0001, "x");
     exact.middle = 0x0001;
     exact.exactMatch = exact.funcLock = exact.numLock = 1;
-    KvfSymbolRuleSource raw = keysSymbol(static_cast<int16_t>(0x8000), {{0xE5, 0x00}, {0x41, 0xE4}}, -1);
+    KvfSymbolRuleRecord raw = keysSymbol(static_cast<int16_t>(0x8000), {{0xE5, 0x00}, {0x41, 0xE4}}, -1);
     raw.special = 0x0010;
     expected.components.push_back(symbolComponent({stop, commandSymbol(0x0001, 1), seven,
                                                    keysSymbol(0x0004, {{0x11, 0x01}}, -1), arrows, exact,
@@ -91,7 +91,7 @@ TEST(KvfCompiler, NamesIgnoreLetterCaseAndAcceptAliases)
     EXPECT_EQ(a.errors, 1);
     const Compiled b = compile("symbols\n l1+m2+shift = keys control:press return esc pgup f24 numpad9\n");
     ASSERT_EQ(b.errors, 0) << formatted(b.diagnostics);
-    const KvfSymbolRuleSource& r = b.file.components[0].symbolRules[0];
+    const KvfSymbolRuleRecord& r = b.file.components[0].symbolRules[0];
     EXPECT_EQ(r.left, 0x0001);
     EXPECT_EQ(r.middle, 0x0002);
     EXPECT_EQ(r.special, 0x0002);
@@ -282,7 +282,7 @@ TEST(KvfCompiler, ComponentsKeepTheirOrderAndRepeatedNamesStaySeparate)
                                "structure\nsymbols\n F1 = \"x\"\n");
     ASSERT_EQ(c.errors, 0);
     std::vector<std::string> names;
-    for (const KvfComponentSource& comp : c.file.components)
+    for (const KvfComponentRecords& comp : c.file.components)
         names.push_back(comp.name);
     EXPECT_EQ(names, (std::vector<std::string>{"leftB", "symbols", "leftA", "leftB", "structure", "symbols"}));
     EXPECT_EQ(c.file.components[3].languageRules.size(), 1u);
@@ -343,9 +343,9 @@ symbols
             ++withErrors;
             continue;
         }
-        KvfFileSource back;
+        KvfFileRecords back;
         const std::string path = writeRuleFile("damaged.kvf", c.file);
-        ASSERT_EQ(KvfFileSource_read(back, path.c_str()), 0) << source;
+        ASSERT_EQ(KvfFileRecords_read(back, path.c_str()), 0) << source;
         EXPECT_EQ(back, c.file) << source;
     }
     // Most damage is an error; some (a changed comment or text) is not.

@@ -6,10 +6,10 @@
 namespace {
 
 // Decompiles, compiles the text again and expects the same values.
-void expectRoundTrip(const KvfFileSource& original, const std::string& what)
+void expectRoundTrip(const KvfFileRecords& original, const std::string& what)
 {
     const std::string text = KvfDecompiler_decompile(original);
-    KvfFileSource back;
+    KvfFileRecords back;
     std::vector<KvfDiagnostic> diagnostics;
     const int errors = KvfCompiler_compile(text, what, back, diagnostics);
     std::string shown;
@@ -34,15 +34,15 @@ TEST(KvfDecompiler, RandomRuleSetsComeBackFromTheirSource)
 // the compiled file has the same bytes as the original.
 TEST(KvfDecompiler, RuleFilesDecompileToSourcesOfTheSameBytes)
 {
-    std::vector<KvfFileSource> sets = {everyFeature()};
+    std::vector<KvfFileRecords> sets = {everyFeature()};
     for (unsigned seed = 1000; seed < 1040; ++seed)
         sets.push_back(randomRuleSet(seed));
-    for (const KvfFileSource& set : sets) {
+    for (const KvfFileRecords& set : sets) {
         const std::vector<uint8_t> bytes = KvfWriter_encodeFile(set);
         const std::string path = TestFiles_write("decompile.kvf", std::vector<unsigned char>(bytes.begin(), bytes.end()));
-        KvfFileSource read;
-        ASSERT_EQ(KvfFileSource_read(read, path.c_str()), 0);
-        const KvfFileSource compiled = compileOrFail(KvfDecompiler_decompile(read));
+        KvfFileRecords read;
+        ASSERT_EQ(KvfFileRecords_read(read, path.c_str()), 0);
+        const KvfFileRecords compiled = compileOrFail(KvfDecompiler_decompile(read));
         EXPECT_EQ(KvfWriter_encodeFile(compiled), bytes);
     }
 }
@@ -63,7 +63,7 @@ language "left one"
 language middleright
   M1 R1 = "\x7F\p"
 )";
-    const KvfFileSource first = compileOrFail(source);
+    const KvfFileRecords first = compileOrFail(source);
     const std::string text = KvfDecompiler_decompile(first);
     EXPECT_NE(text, source);
     EXPECT_EQ(KvfWriter_encodeFile(compileOrFail(text)), KvfWriter_encodeFile(first)) << text;
@@ -71,12 +71,12 @@ language middleright
 
 TEST(KvfDecompiler, WritesReadableSource)
 {
-    KvfFileSource f;
-    KvfSymbolRuleSource stop = stringSymbol(0x0001, 0x0002, ".");
+    KvfFileRecords f;
+    KvfSymbolRuleRecord stop = stringSymbol(0x0001, 0x0002, ".");
     stop.spaceBefore = 2;
     stop.capitalAfter = 1;
     stop.description = "Full stop";
-    KvfSymbolRuleSource ctrl = keysSymbol(0x0200, {{0x11, 0x01}, {0x64, 0x13}, {0x0D, 0x03}, {0x41, 0x00}}, 0);
+    KvfSymbolRuleRecord ctrl = keysSymbol(0x0200, {{0x11, 0x01}, {0x64, 0x13}, {0x0D, 0x03}, {0x41, 0x00}}, 0);
     f.components = {
         structureComponent({{"leftA", "middle B", "rightC"}}),
         languageComponent("leftA", {{0x0005, 0, 0, "sh"}, {0, 0, 0, ""}, {0x1001, 0, 0, "\xFA\x82"}}),
@@ -108,7 +108,7 @@ TEST(KvfDecompiler, QuotesEveryByteSoThatItReadsBackTheSame)
         // Escapes for what cannot be seen, UTF-8 for the rest; no raw control byte.
         for (char c : quoted)
             EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << language;
-        const KvfFileSource f = compileOrFail("language leftX\n L1 = " + quoted + "\n");
+        const KvfFileRecords f = compileOrFail("language leftX\n L1 = " + quoted + "\n");
         EXPECT_EQ(f.components[0].languageRules[0].output, all);
     }
     EXPECT_EQ(KvfDecompiler_quote("\xFA" "a", 1), "\"\\pa\"");

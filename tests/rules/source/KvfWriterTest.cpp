@@ -83,12 +83,12 @@ TEST(KvfWriter, IntegersUseAsFewGroupsAsPossible)
 
 TEST(KvfWriter, SavesToAFile)
 {
-    KvfFileSource file;
+    KvfFileRecords file;
     file.components = {languageComponent("x", {{1, 2, 3, "abc"}})};
     const std::string path = TestFiles_path("saved.kvf");
     ASSERT_EQ(KvfWriter_saveFile(file, path.c_str()), 1);
-    KvfFileSource read;
-    ASSERT_EQ(KvfFileSource_read(read, path.c_str()), 0);
+    KvfFileRecords read;
+    ASSERT_EQ(KvfFileRecords_read(read, path.c_str()), 0);
     EXPECT_EQ(read, file);
     EXPECT_EQ(KvfWriter_saveFile(file, TestFiles_path("no-such-folder/x.kvf").c_str()), 0);
 }

@@ -1,4 +1,4 @@
-#include "rules/source/KvfSource.h"
+#include "rules/source/KvfRecords.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "rules/KvfStructureRule.h"
 #include "rules/KvfSymbolRule.h"
 
-bool KvfSymbolRuleSource::operator==(const KvfSymbolRuleSource& o) const
+bool KvfSymbolRuleRecord::operator==(const KvfSymbolRuleRecord& o) const
 {
     if (left != o.left || middle != o.middle || right != o.right || function != o.function || special != o.special ||
         exactMatch != o.exactMatch || funcLock != o.funcLock || numLock != o.numLock || type != o.type ||
@@ -22,9 +22,9 @@ bool KvfSymbolRuleSource::operator==(const KvfSymbolRuleSource& o) const
     return true;
 }
 
-KvfSymbolRuleSource KvfSymbolRuleSource_of(const KvfSymbolRule* rule)
+KvfSymbolRuleRecord KvfSymbolRuleRecord_of(const KvfSymbolRule* rule)
 {
-    KvfSymbolRuleSource s;
+    KvfSymbolRuleRecord s;
     s.left = rule->left;
     s.middle = rule->middle;
     s.right = rule->right;
@@ -51,17 +51,17 @@ KvfSymbolRuleSource KvfSymbolRuleSource_of(const KvfSymbolRule* rule)
 
 namespace {
 
-bool readComponent(KvfComponentSource& c, KvfFile* file, KvfResources* resources)
+bool readComponent(KvfComponentRecords& c, KvfFile* file, KvfResources* resources)
 {
     c.name = KvfFile_readString(file);
     int32_t count = KvfFile_readInteger(file);
     for (int32_t i = 0; i < count && !KvfResources_getError(resources); ++i) {
         if (c.name == "symbols") {
             if (KvfSymbolRule* rule = KvfSymbolRule_create(file, resources))
-                c.symbolRules.push_back(KvfSymbolRuleSource_of(rule));
+                c.symbolRules.push_back(KvfSymbolRuleRecord_of(rule));
         } else if (c.name == "structure") {
             if (KvfStructureRule* rule = KvfStructureRule_create(file, resources)) {
-                KvfStructureRuleSource s;
+                KvfStructureRuleRecord s;
                 for (int type = 0; type < KVF_POSITION_COUNT; ++type)
                     if (const char* name = KvfStructureRule_getName(rule, type))
                         s.names.push_back(name);
@@ -76,24 +76,24 @@ bool readComponent(KvfComponentSource& c, KvfFile* file, KvfResources* resources
 
 } // namespace
 
-int KvfFileSource_read(KvfFileSource& source, const char* path)
+ErrorCode KvfFileRecords_read(KvfFileRecords& records, const char* path)
 {
-    source = KvfFileSource{};
+    records = KvfFileRecords{};
     KvfResources* resources = KvfResources_create();
     if (!resources)
         return ERROR_RULES_MEMORY;
     if (KvfFile* file = KvfFile_create(path, resources)) {
-        source.version = KvfFile_readInt1(file);
-        if (source.version != 1)
+        records.version = KvfFile_readInt1(file);
+        if (records.version != 1)
             KvfResources_setError(resources, ERROR_RULES_BAD_VERSION);
         int32_t count = KvfFile_readInteger(file);
         for (int32_t i = 0; i < count && !KvfResources_getError(resources); ++i) {
-            source.components.emplace_back();
-            readComponent(source.components.back(), file, resources);
+            records.components.emplace_back();
+            readComponent(records.components.back(), file, resources);
         }
         KvfFile_close(file);
     }
-    int error = KvfResources_getError(resources);
+    const ErrorCode error = KvfResources_getError(resources);
     KvfResources_delete(resources);
     return error;
 }

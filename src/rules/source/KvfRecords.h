@@ -3,27 +3,29 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorCodes.h"
 #include "core/VirtualKey.h"
 
-// A rule file as plain values, component by component, as it is laid out on disk. The
-// writer encodes it; KvfFileSource_read decodes any rule file into it.
+// The records of a rule file as plain values, component by component, as they are laid out
+// on disk (the rule source text is another thing: KvfCompiler.h). The writer encodes them;
+// KvfFileRecords_read decodes any rule file into them.
 
-struct KvfLanguageRuleSource {
+struct KvfLanguageRuleRecord {
     int16_t left = 0;
     int16_t middle = 0;
     int16_t right = 0;
     std::string output; // code page 850
-    bool operator==(const KvfLanguageRuleSource&) const = default;
+    bool operator==(const KvfLanguageRuleRecord&) const = default;
 };
 
 // The component names of a structure rule in stored order (one to three); each begins
 // with its position's prefix.
-struct KvfStructureRuleSource {
+struct KvfStructureRuleRecord {
     std::vector<std::string> names;
-    bool operator==(const KvfStructureRuleSource&) const = default;
+    bool operator==(const KvfStructureRuleRecord&) const = default;
 };
 
-struct KvfSymbolRuleSource {
+struct KvfSymbolRuleRecord {
     int16_t left = 0;
     int16_t middle = 0;
     int16_t right = 0;
@@ -41,28 +43,28 @@ struct KvfSymbolRuleSource {
     std::vector<virtualKey> keys;  // type 1
     std::string text;              // type 2
     std::string description;
-    bool operator==(const KvfSymbolRuleSource&) const;
+    bool operator==(const KvfSymbolRuleRecord&) const;
 };
 
 // Named "symbols", "structure", or the name of a language-rule component; only the rule
 // list that the name calls for is written.
-struct KvfComponentSource {
+struct KvfComponentRecords {
     std::string name;
-    std::vector<KvfLanguageRuleSource> languageRules;
-    std::vector<KvfStructureRuleSource> structureRules;
-    std::vector<KvfSymbolRuleSource> symbolRules;
-    bool operator==(const KvfComponentSource&) const = default;
+    std::vector<KvfLanguageRuleRecord> languageRules;
+    std::vector<KvfStructureRuleRecord> structureRules;
+    std::vector<KvfSymbolRuleRecord> symbolRules;
+    bool operator==(const KvfComponentRecords&) const = default;
 };
 
-struct KvfFileSource {
+struct KvfFileRecords {
     int version = 1;
-    std::vector<KvfComponentSource> components;
-    bool operator==(const KvfFileSource&) const = default;
+    std::vector<KvfComponentRecords> components;
+    bool operator==(const KvfFileRecords&) const = default;
 };
 
 struct KvfSymbolRule;
 // The plain values of a loaded symbol rule.
-KvfSymbolRuleSource KvfSymbolRuleSource_of(const KvfSymbolRule* rule);
+KvfSymbolRuleRecord KvfSymbolRuleRecord_of(const KvfSymbolRule* rule);
 
-// Decodes the rule file at `path`. Returns 0, or the load's error code.
-int KvfFileSource_read(KvfFileSource& source, const char* path);
+// Decodes the rule file at `path`. Returns ERROR_NONE, or the load's error code.
+ErrorCode KvfFileRecords_read(KvfFileRecords& records, const char* path);
