@@ -6,6 +6,7 @@
 long benchKeyEvents = 0;
 
 void PlatformKeys_sendKeyEvent(uint8_t, uint8_t, int) { ++benchKeyEvents; }
+void PlatformKeys_flush() {}
 unsigned PlatformKeys_mapVirtualKey(unsigned virtualKey) { return virtualKey & 0x7F; }
 int PlatformKeys_getKeyState(int) { return 1; }
 int16_t PlatformKeys_vkKeyScan(char c)

@@ -1,14 +1,19 @@
-// Key output latency: from the moment the device simulator writes a chord's last byte to the
-// moment the typing reaches its destination, over many chords.
-//   x11   the first KeyPress that korvanta-xsink receives for the chord
-//   text  the first byte that the text output writes for the chord
-// The simulator's bytes pass through here on their way to the engine's serial line, and a
-// chord's end is timed just before it is written to that line.
+// Key output latency as a user feels it: from the moment a chord's last byte is written to the
+// engine's serial line to the moment the typing reaches its destination, over many chords.
+//   x11   the first and the last KeyPress that korvanta-xsink receives for the chord
+//   text  the first and the last write of the text output for the chord
+// The simulator's bytes pass through here on their way to the engine's line, and a chord's
+// end is timed just before it is written to that line.
+//
+// Each run also measures the floor of the path on the same line and display: a loop that
+// waits for the line (poll), reads it, and at a chord's end sends one XTest press and release
+// with one flush. The engine's figures are printed beside it as ratios.
 //
 // Usage: bench_key_latency [CHORDS] (default 1000). Types into an Xvfb of its own, never into
 // the user's display.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,10 @@
 #include <unistd.h>
 
 #include "device/KorvantaKeyBytes.h"
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include "input/KorvantaToKeyboard.h"
 #include "platform/linux/KeyOutputLinux.h"
 #include "rules/source/KvfWriter.h"
@@ -51,7 +60,8 @@ std::string writeFile(const std::string& name, const std::string& data)
     return path;
 }
 
-// L1+R1 types "a", L2+R1 "e acute" (an Alt code on a US layout), F5 ends with F24.
+// L1+R1 types the syllable "strand" (six keys), L2+R1 "e acute" (an Alt code on a US
+// layout), F5 ends with F24.
 std::string ruleFile()
 {
     KvfSymbolRuleRecord end;
@@ -68,11 +78,20 @@ std::string ruleFile()
     structure.structureRules = {{{"leftmiddlerightX"}}};
     KvfComponentRecords language;
     language.name = "leftmiddlerightX";
-    language.languageRules = {{0x0001, 0, 0x0001, "a"}, {0x0002, 0, 0x0001, "\x82"}};
+    language.languageRules = {{0x0001, 0, 0x0001, "strand"}, {0x0002, 0, 0x0001, "\x82"}};
     KvfFileRecords file;
     file.components = {symbols, structure, language};
     const std::vector<uint8_t> bytes = KvfWriter_encodeFile(file);
     return writeFile("latency.kvf", std::string(bytes.begin(), bytes.end()));
+}
+
+bool raw(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    cfmakeraw(&t);
+    return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
 // The simulator on its pseudo-terminal, and a second one for the engine with every byte
@@ -84,15 +103,6 @@ struct SimulatorLine {
     std::thread relay;
     std::atomic<bool> stopping{false};
     int device = -1, master = -1, slave = -1;
-
-    static bool raw(int fd)
-    {
-        termios t{};
-        if (tcgetattr(fd, &t) != 0)
-            return false;
-        cfmakeraw(&t);
-        return tcsetattr(fd, TCSANOW, &t) == 0;
-    }
 
     bool start(const std::string& script)
     {
@@ -145,30 +155,73 @@ struct SimulatorLine {
     }
 };
 
-// The destination's arrival times, in order.
-struct Result {
-    std::vector<long long> arrivals;
+// Percentiles of one figure, in microseconds.
+struct Spread {
+    size_t count = 0;
+    double p50 = 0, p90 = 0, p99 = 0;
 };
 
-void report(const char* name, const std::vector<long long>& chordEnds, const std::vector<long long>& arrivals, size_t chords)
+Spread spreadOf(std::vector<double> values)
 {
-    std::vector<double> latencies;
+    Spread s;
+    s.count = values.size();
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    auto at = [&](double q) { return values[std::min(values.size() - 1, static_cast<size_t>(q * values.size()))]; };
+    s.p50 = at(0.5);
+    s.p90 = at(0.9);
+    s.p99 = at(0.99);
+    return s;
+}
+
+// For each chord, the first and the last arrival after its end and before the next one's.
+struct Latency {
+    Spread first, last;
+};
+
+Latency latencyOf(const std::vector<long long>& chordEnds, const std::vector<long long>& arrivals, size_t chords)
+{
+    std::vector<double> first, last;
     size_t next = 0;
     for (size_t i = 0; i < chords && i < chordEnds.size(); ++i) {
         const long long limit = i + 1 < chordEnds.size() ? chordEnds[i + 1] : chordEnds[i] + 1000000000LL;
         while (next < arrivals.size() && arrivals[next] < chordEnds[i])
             ++next;
-        if (next < arrivals.size() && arrivals[next] < limit)
-            latencies.push_back(static_cast<double>(arrivals[next] - chordEnds[i]) / 1000.0);
+        if (next >= arrivals.size() || arrivals[next] >= limit)
+            continue;
+        first.push_back(static_cast<double>(arrivals[next] - chordEnds[i]) / 1000.0);
+        size_t end = next;
+        while (end + 1 < arrivals.size() && arrivals[end + 1] < limit)
+            ++end;
+        last.push_back(static_cast<double>(arrivals[end] - chordEnds[i]) / 1000.0);
+        next = end + 1;
     }
-    if (latencies.empty()) {
-        std::printf("%-28s no chord arrived (%zu chord ends seen)\n", name, chordEnds.size());
+    return Latency{spreadOf(first), spreadOf(last)};
+}
+
+Spread floorFirst; // the floor measured in this run, for the ratios
+
+void printSpread(const char* name, const char* which, const Spread& s, size_t chords, bool againstFloor)
+{
+    std::printf("%-26s %-5s %4zu/%zu  p50 %7.1f  p90 %7.1f  p99 %8.1f us", name, which, s.count, chords, s.p50,
+                s.p90, s.p99);
+    if (againstFloor && floorFirst.count > 0 && s.count > 0)
+        std::printf("   x floor: p50 %4.2f  p90 %4.2f  p99 %4.2f", s.p50 / floorFirst.p50, s.p90 / floorFirst.p90,
+                    s.p99 / floorFirst.p99);
+    std::printf("\n");
+}
+
+// `againstFloor`: also as ratios to the floor's first key (for the X output).
+void report(const char* name, const Latency& l, size_t chords, bool againstFloor)
+{
+    if (l.first.count == 0) {
+        std::printf("%-26s no chord arrived\n", name);
         return;
     }
-    std::sort(latencies.begin(), latencies.end());
-    auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))]; };
-    std::printf("%-28s %5zu of %zu chords  median %8.1f us  p99 %8.1f us  max %8.1f us\n", name, latencies.size(),
-                chords, at(0.5), at(0.99), latencies.back());
+    printSpread(name, "first", l.first, chords, againstFloor);
+    printSpread(name, "last", l.last, chords, againstFloor);
+    std::fflush(stdout);
 }
 
 std::string script(const char* chord, size_t chords)
@@ -185,24 +238,93 @@ int connect(const std::string& port, const std::string& rules)
     return InitializeK2K(0, port.c_str(), 0x2B, files, nullptr);
 }
 
-void runX11(const char* name, const char* chord, size_t chords, const std::string& rules)
+std::vector<long long> readArrivals(const std::string& events)
+{
+    std::vector<long long> arrivals;
+    std::ifstream in(events);
+    std::string line;
+    for (long long t; in >> t;) {
+        arrivals.push_back(t);
+        std::getline(in, line);
+    }
+    return arrivals;
+}
+
+bool startSink(ChildProcess& sink, const std::string& events)
+{
+    std::string error, line;
+    return sink.start({KORVANTA_XSINK, "--events", events, "--output", scratch + "/text.txt", "--stop-key", "F24"},
+                      &error) &&
+           sink.readLine(&line, 10000) && line == "ready";
+}
+
+// The floor: wait for the line, read what came, and at a chord's end one XTest press and
+// release of `a` and one flush; nothing else.
+void floorLoop(int line, Display* display, size_t chords)
+{
+    const KeyCode a = XKeysymToKeycode(display, XK_a);
+    const uint8_t repeat[] = {0xF3, 0x2B}; // the end of a connection check: the script starts
+    if (write(line, repeat, sizeof repeat) != static_cast<ssize_t>(sizeof repeat))
+        return;
+    size_t ends = 0;
+    while (ends < chords) {
+        pollfd ready{line, POLLIN, 0};
+        if (poll(&ready, 1, 2000) <= 0)
+            return;
+        uint8_t buffer[256];
+        const ssize_t n = read(line, buffer, sizeof buffer);
+        if (n <= 0 && errno != EAGAIN)
+            return;
+        for (ssize_t i = 0; i < n; ++i)
+            if (buffer[i] == 0xFF && ends++ < chords) {
+                XTestFakeKeyEvent(display, a, True, CurrentTime);
+                XTestFakeKeyEvent(display, a, False, CurrentTime);
+                XFlush(display);
+            }
+    }
+}
+
+Latency runFloor(size_t chords)
+{
+    const std::string events = scratch + "/floor-events.txt";
+    ChildProcess sink;
+    SimulatorLine sim;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display || !startSink(sink, events) || !sim.start(writeFile("script.txt", script("L1 R1", chords)))) {
+        std::printf("floor: cannot start\n");
+        if (display)
+            XCloseDisplay(display);
+        sim.stop();
+        return {};
+    }
+    const int line = open(sim.port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (line >= 0 && raw(line))
+        floorLoop(line, display, chords);
+    if (line >= 0)
+        close(line);
+    XCloseDisplay(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the last key reaches the sink
+    sink.stop();
+    sim.stop();
+    return latencyOf(sim.chordEnds, readArrivals(events), chords);
+}
+
+Latency runX11(const char* chord, size_t chords, const std::string& rules)
 {
     const std::string events = scratch + "/events.txt";
     ChildProcess sink;
-    std::string error, line;
-    if (!sink.start({KORVANTA_XSINK, "--events", events, "--output", scratch + "/text.txt", "--stop-key", "F24"}, &error) ||
-        !sink.readLine(&line, 10000) || line != "ready") {
-        std::printf("%s: korvanta-xsink did not start\n", name);
-        return;
+    if (!startSink(sink, events)) {
+        std::printf("korvanta-xsink did not start\n");
+        return {};
     }
     SimulatorLine sim;
     char message[512];
     if (!sim.start(writeFile("script.txt", script(chord, chords))) ||
         LinuxKeyOutput_choose("x11", message, sizeof message) != LINUX_KEY_OUTPUT_X11 ||
         connect(sim.port, rules) != 0) {
-        std::printf("%s: cannot connect\n", name);
+        std::printf("cannot connect\n");
         sim.stop();
-        return;
+        return {};
     }
     while (ProcessK2K() == 0 && sink.wait(0) == -1) {
     }
@@ -211,20 +333,14 @@ void runX11(const char* name, const char* chord, size_t chords, const std::strin
     sink.wait(10000);
     sink.stop();
     sim.stop();
-    Result r;
-    std::ifstream in(events);
-    for (long long t; in >> t;) {
-        r.arrivals.push_back(t);
-        std::getline(in, line);
-    }
-    report(name, sim.chordEnds, r.arrivals, chords);
+    return latencyOf(sim.chordEnds, readArrivals(events), chords);
 }
 
-void runText(const char* name, const char* chord, size_t chords, const std::string& rules)
+Latency runText(const char* chord, size_t chords, const std::string& rules)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return;
+        return {};
     FILE* stream = fdopen(fds[1], "w");
     std::vector<long long> arrivals;
     std::atomic<bool> ended{false};
@@ -249,7 +365,7 @@ void runText(const char* name, const char* chord, size_t chords, const std::stri
         }
         TerminateK2K();
     } else {
-        std::printf("%s: cannot connect\n", name);
+        std::printf("text: cannot connect\n");
     }
     LinuxKeyOutput_close();
     LinuxKeyOutput_setTextStream(nullptr);
@@ -257,7 +373,7 @@ void runText(const char* name, const char* chord, size_t chords, const std::stri
     reader.join();
     close(fds[0]);
     sim.stop();
-    report(name, sim.chordEnds, arrivals, chords);
+    return latencyOf(sim.chordEnds, arrivals, chords);
 }
 
 } // namespace
@@ -302,11 +418,14 @@ int main(int argc, char** argv)
     SetCharacterTablePath(chars.c_str());
     const std::string rules = ruleFile();
 
-    std::printf("key output latency: simulator writes a chord's last byte -> first key or text arrives\n");
-    runX11("x11, letter", "L1 R1", chords, rules);
-    runX11("x11, Alt code (e acute)", "L2 R1", chords, rules);
-    runText("text, letter", "L1 R1", chords, rules);
-    runText("text, Alt code (e acute)", "L2 R1", chords, rules);
+    std::printf("key output latency: a chord's last byte written to the engine's line -> the first and the last\n"
+                "key (or text) of its typing arrives; %zu chords each\n", chords);
+    const Latency floor = runFloor(chords);
+    report("floor (1 key, 1 flush)", floor, chords, false);
+    floorFirst = floor.first;
+    report("x11, syllable (6 keys)", runX11("L1 R1", chords, rules), chords, true);
+    report("x11, Alt code (e acute)", runX11("L2 R1", chords, rules), chords, true);
+    report("text, syllable", runText("L1 R1", chords, rules), chords, false);
     xvfb.stop();
     std::string command = "rm -rf " + scratch;
     return std::system(command.c_str()) == 0 ? 0 : 1;

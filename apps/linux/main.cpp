@@ -24,6 +24,7 @@
 #include "input/KorvantaToKeyboard.h"
 #include "platform/linux/KeyOutputLinux.h"
 #include "platform/linux/SettingsLinux.h"
+#include "WakeUp.h"
 
 namespace {
 
@@ -61,20 +62,6 @@ Options:
   --help            show this text
 The program folder (rule files, character table) is found from this program's location.
 )";
-
-volatile std::sig_atomic_t stopRequested = 0;
-volatile std::sig_atomic_t applyRequested = 0;
-volatile std::sig_atomic_t toggleRequested = 0;
-
-void onSignal(int signal)
-{
-    if (signal == SIGHUP)
-        applyRequested = 1;
-    else if (signal == SIGUSR1)
-        toggleRequested = 1;
-    else
-        stopRequested = 1;
-}
 
 // `text` replaces the first "%s" of `format`.
 void say(const std::string& format, const std::string& text = "")
@@ -136,45 +123,55 @@ int run(const char* output)
     say("keys go to the %s output", LinuxKeyOutput_name(LinuxKeyOutput_current()));
     ReadConfiguration();
 
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
-        sigaction(signal, &action, nullptr);
-
-    InitializeController(nullptr);
+    // Signals are read in the main loop; blocked before the worker thread exists, so that
+    // none reaches it.
+    WakeUp wake;
+    if (!WakeUp_open(wake, {SIGINT, SIGTERM, SIGHUP, SIGUSR1})) {
+        say("cannot wait for signals: %s", std::strerror(errno));
+        LinuxKeyOutput_close();
+        return 2;
+    }
+    ControllerSetup setup{};
+    setup.wake = WakeUp_controllerEvent;
+    setup.wakeContext = &wake;
+    InitializeController(&setup);
     StartController();
     if (GetKorvantaState() == KORVANTA_DISCONNECTED && GetConnectionsFailed() > 0)
         say("%s", "the last connection attempt failed, so it does not connect by itself: "
                   "send SIGUSR1 (kill -USR1 " + std::to_string(getpid()) + ") to connect");
     int shownState = -1;
-    for (;;) {
-        KorvantaEvent event;
-        if (TakeKorvantaEvent(&event, 200))
-            report(event);
+    for (bool stop = false;;) {
         const int state = GetKorvantaState();
         if (state != shownState) {
             shownState = state;
-            say(state == KORVANTA_CONNECTING || state == KORVANTA_CONNECTED ? "%s" : "%s",
-                std::string(GetStateText(state)) +
-                    (state == KORVANTA_CONNECTING ? std::string(" to ") + GetActivePort() : std::string()));
+            say("%s", std::string(GetStateText(state)) +
+                          (state == KORVANTA_CONNECTING ? std::string(" to ") + GetActivePort() : std::string()));
         }
-        if (stopRequested)
+        if (stop)
             break;
-        if (applyRequested) {
-            applyRequested = 0;
-            say("reading the settings again");
-            if (!ReadConfiguration())
-                say("%s", GetMissingSettingText());
-            reconnectKorvanta();
-        }
-        if (toggleRequested) {
-            toggleRequested = 0;
-            ToggleConnection();
+        // Only the controller's events and the signals wake this thread; idle, it sleeps.
+        const WakeReasons reasons = WakeUp_wait(wake);
+        KorvantaEvent event;
+        if (reasons.events)
+            while (TakeKorvantaEvent(&event, 0))
+                report(event);
+        for (int signal : reasons.signals) {
+            if (signal == SIGHUP) {
+                say("reading the settings again");
+                if (!ReadConfiguration())
+                    say("%s", GetMissingSettingText());
+                reconnectKorvanta();
+            } else if (signal == SIGUSR1) {
+                ToggleConnection();
+            } else {
+                stop = true;
+            }
         }
     }
     say("exiting");
     const int ended = ExitController(5000);
     LinuxKeyOutput_close();
+    WakeUp_close(wake);
     return ended ? 0 : 1;
 }
 

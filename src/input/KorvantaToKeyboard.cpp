@@ -60,6 +60,8 @@ void ProcessReadyKeys(int repeating)
     if (logic)
         KvfLogic_process(logic, &typing, collected.left, collected.middle, collected.right, collected.function,
                          collected.special);
+    // The chord's typing is done: its key events leave together, before the next byte is awaited.
+    FlushKeyEvents();
     const int newLockFlags = calculateLockFlags(typing);
     if (lockChanged && oldLockFlags != newLockFlags)
         lockChanged(newLockFlags);
@@ -149,6 +151,7 @@ int TerminateK2K()
     // A modifier the typing still holds down would stay pressed for the system after the
     // connection ends, turning every key of the ordinary keyboard into a shortcut.
     ReleaseDeadKeys();
+    FlushKeyEvents();
     if (logic) {
         KvfLogic_delete(logic);
         logic = nullptr;

@@ -11,9 +11,15 @@ static void SendKeyEvent(uint8_t virtualKeyCode, uint8_t scanCode, int flags)
         if (PlatformClock_read() == 0)
             break;
     PlatformKeys_sendKeyEvent(virtualKeyCode, scanCode, flags);
+    // The wait is there for the application to see the events apart: each one leaves before
+    // the next wait.
+    if (delay > 0)
+        PlatformKeys_flush();
 }
 
 void SetDelay(int millis) { delay = millis; }
+
+void FlushKeyEvents() { PlatformKeys_flush(); }
 
 void PressKey(uint8_t virtualKeyCode, uint8_t scanCode, int extended)
 {

@@ -2,7 +2,8 @@
 #include <cstdint>
 
 // The lowest layer of the key output: one platform key event per call, each after a busy
-// wait of `delay` clock reads (see SetDelay).
+// wait of `delay` clock reads (see SetDelay). The platform may hold the events back until
+// FlushKeyEvents; with a wait, each event leaves before the next wait.
 
 // The number of clock reads before every key event; 0 or less means no wait. The wait ends
 // early if the clock reads 0.
@@ -12,3 +13,6 @@ void SetDelay(int millis);
 void PressKey(uint8_t virtualKeyCode, uint8_t scanCode, int extended);
 // A key-up event; `extended` non-zero adds the extended-key flag.
 void ReleaseKey(uint8_t virtualKeyCode, uint8_t scanCode, int extended);
+
+// The events sent so far leave for the system now (once a chord's typing is done).
+void FlushKeyEvents();

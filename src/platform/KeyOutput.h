@@ -11,6 +11,11 @@ constexpr int PLATFORM_KEY_UP = 0x0002;
 // key-up, PLATFORM_KEY_EXTENDED marks an extended key.
 void PlatformKeys_sendKeyEvent(uint8_t virtualKey, uint8_t scanCode, int flags);
 
+// The key events sent so far leave for the system now, in their order. An output may hold
+// events back until this call, so that the events of one chord leave together; the engine
+// calls it once a chord's typing is done, before it waits for the device again.
+void PlatformKeys_flush();
+
 // The scan code of a virtual key in the current layout (the low byte is the code); 0 if none.
 unsigned PlatformKeys_mapVirtualKey(unsigned virtualKey);
 

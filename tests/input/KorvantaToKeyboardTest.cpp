@@ -255,6 +255,81 @@ TEST_F(KorvantaToKeyboard, RunningOutOfMemoryWhileLoadingClosesThePortAndTheNext
     EXPECT_EQ(TerminateK2K(), ERROR_NONE);
 }
 
+TEST_F(KorvantaToKeyboard, TheEventsOfAChordLeaveAtOneFlushAfterItsTyping)
+{
+    // Presses and releases of a chord type nothing and flush nothing; its end types "X"
+    // (Shift, X) and flushes once, after the last event.
+    connectAndType({0x08, 0x04, 0x88, 0x84});
+    EXPECT_TRUE(RecordingKeys_events().empty());
+    EXPECT_TRUE(RecordingKeys_flushes().empty());
+    FakeSerialPort_queueBytes({0xFF});
+    ASSERT_EQ(ProcessK2K(), 0);
+    const size_t first = RecordingKeys_events().size();
+    EXPECT_EQ(first, 4u) << "Shift, X and their releases";
+    ASSERT_EQ(RecordingKeys_flushes().size(), 1u);
+    EXPECT_EQ(RecordingKeys_flushes()[0].events, first);
+    // The next chord held down: its repeat types " a" and flushes after it.
+    FakeSerialPort_queueBytes({0x08});
+    ASSERT_EQ(ProcessK2K(), 0);
+    EXPECT_EQ(RecordingKeys_flushes().size(), 1u) << "no flush while the next chord is only collected";
+    FakeSerialPort_queueBytes({0xEF});
+    ASSERT_EQ(ProcessK2K(), 0);
+    ASSERT_EQ(RecordingKeys_flushes().size(), 2u);
+    EXPECT_GT(RecordingKeys_flushes()[1].events, first);
+    EXPECT_EQ(RecordingKeys_flushes()[1].events, RecordingKeys_events().size());
+    FakeSerialPort_queueBytes({0x88, 0xFF});
+    while (FakeSerialPort_pendingReads() > 0)
+        ASSERT_EQ(ProcessK2K(), 0);
+    ASSERT_EQ(RecordingKeys_flushes().size(), 3u) << "the chord end flushes once more";
+    EXPECT_EQ(RecordingKeys_flushes()[2].events, RecordingKeys_events().size());
+    EXPECT_EQ(typed(), "X aa");
+    EXPECT_EQ(TerminateK2K(), 0);
+}
+
+TEST_F(KorvantaToKeyboard, WithAKeyDelayEachEventLeavesBeforeTheNextPause)
+{
+    FakeSerialPort_queueBytes(handshake);
+    const char* files[] = {ruleFile.c_str(), nullptr};
+    ASSERT_EQ(InitializeK2K(3, "/dev/ttyS0", 0x2B, files, recordLocks), 0);
+    RecordingKeys_reset();
+    FakeSerialPort_queueBytes({0x08, 0x04, 0x88, 0x84, 0xFF});
+    while (FakeSerialPort_pendingReads() > 0)
+        ASSERT_EQ(ProcessK2K(), 0);
+    const std::vector<long>& readsBefore = RecordingKeys_clockReadsBeforeEvents();
+    ASSERT_EQ(readsBefore.size(), 4u);
+    // A flush right after each event, before the clock is read for the next pause; then the
+    // chord's own flush.
+    std::vector<RecordedFlush> expected;
+    for (size_t i = 0; i < readsBefore.size(); ++i)
+        expected.push_back(RecordedFlush{i + 1, readsBefore[i]});
+    expected.push_back(expected.back());
+    EXPECT_EQ(RecordingKeys_flushes(), expected);
+    EXPECT_EQ(readsBefore, (std::vector<long>{3, 6, 9, 12}));
+    EXPECT_EQ(TerminateK2K(), 0);
+}
+
+TEST_F(KorvantaToKeyboard, AConnectionEndingInTheMiddleOfAChordLetsGoOfEverythingAndFlushes)
+{
+    // Control held by one chord, then the line drops while the next chord's keys are down.
+    FakeSerialPort_queueBytes(handshake);
+    ASSERT_EQ(initialize(), 0);
+    RecordingKeys_reset();
+    FakeSerialPort_queueBytes({0x27, 0xA7, 0xFF, 0x08, 0x04});
+    FakeSerialPort_queueReadCode(ERROR_PORT_READ);
+    int result = 0;
+    while (result == 0)
+        result = ProcessK2K();
+    EXPECT_EQ(result, ERROR_PORT_READ);
+    const size_t typedBefore = RecordingKeys_events().size();
+    const size_t flushesBefore = RecordingKeys_flushes().size();
+    TerminateK2K();
+    EXPECT_TRUE(keysLeftDown().empty());
+    EXPECT_GT(RecordingKeys_events().size(), typedBefore) << "the release of Control";
+    ASSERT_GT(RecordingKeys_flushes().size(), flushesBefore);
+    EXPECT_EQ(RecordingKeys_flushes().back().events, RecordingKeys_events().size()) << "the releases leave too";
+    EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+}
+
 TEST_F(KorvantaToKeyboard, PortThatCannotBeOpened)
 {
     FakeSerialPort_failNextOpen(ERROR_PORT_OPEN);

@@ -20,6 +20,7 @@ struct Fake {
     std::string path;
     std::vector<UinputIoctl> ioctls;
     std::vector<input_event> events;
+    std::vector<size_t> writes; // events in each write
     int open = 0;
 };
 Fake fake;
@@ -40,6 +41,7 @@ void FakeUinput_queueRead(uint16_t type, uint16_t code, int32_t value)
 const std::string& FakeUinput_openedPath() { return fake.path; }
 const std::vector<UinputIoctl>& FakeUinput_ioctls() { return fake.ioctls; }
 const std::vector<input_event>& FakeUinput_events() { return fake.events; }
+const std::vector<size_t>& FakeUinput_writes() { return fake.writes; }
 int FakeUinput_openCount() { return fake.open; }
 
 int UinputSystem_open(const char* path)
@@ -91,13 +93,18 @@ int UinputSystem_ioctlPointer(int fd, unsigned long request, void* argument)
 
 ssize_t UinputSystem_write(int fd, const void* data, size_t size)
 {
-    if (fd != FAKE_FD || size != sizeof(input_event)) {
+    // As the kernel takes them: any number of whole events.
+    if (fd != FAKE_FD || size == 0 || size % sizeof(input_event) != 0) {
         errno = EINVAL;
         return -1;
     }
-    input_event e;
-    std::memcpy(&e, data, sizeof e);
-    fake.events.push_back(e);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t at = 0; at < size; at += sizeof(input_event)) {
+        input_event e;
+        std::memcpy(&e, bytes + at, sizeof e);
+        fake.events.push_back(e);
+    }
+    fake.writes.push_back(size / sizeof(input_event));
     return static_cast<ssize_t>(size);
 }
 

@@ -25,5 +25,7 @@ void FakeUinput_queueRead(uint16_t type, uint16_t code, int32_t value);
 const std::string& FakeUinput_openedPath();
 const std::vector<UinputIoctl>& FakeUinput_ioctls();
 const std::vector<input_event>& FakeUinput_events();
+// The number of events in each write, in order.
+const std::vector<size_t>& FakeUinput_writes();
 // Descriptors opened and not yet closed.
 int FakeUinput_openCount();

@@ -44,6 +44,7 @@ TEST_F(LinuxKeyOutputChoice, WithoutDisplayAutoTakesUinput)
     EXPECT_EQ(FakeUinput_openedPath(), "/dev/fake-uinput");
     EXPECT_EQ(LinuxKeyOutput_current(), LINUX_KEY_OUTPUT_UINPUT);
     PlatformKeys_sendKeyEvent('Q', 0x10, 0);
+    PlatformKeys_flush();
     ASSERT_FALSE(FakeUinput_events().empty()) << "keys go to the virtual keyboard";
     EXPECT_EQ(LinuxKeyOutput_choose("auto", error, sizeof error), LINUX_KEY_OUTPUT_UINPUT);
     EXPECT_EQ(FakeUinput_openCount(), 1) << "choosing again closes the first output";
@@ -96,10 +97,12 @@ TEST_F(LinuxKeyOutputChoice, TextOutputAnswersForAUsLayoutAndWritesToItsStream)
     PlatformKeys_sendKeyEvent('K', 0x25, 0);
     PlatformKeys_sendKeyEvent('K', 0x25, PLATFORM_KEY_UP);
     PlatformKeys_sendKeyEvent(0x10, 0x2A, PLATFORM_KEY_UP);
+    PlatformKeys_flush();
     EXPECT_EQ(std::string(data, size), "K");
     LinuxKeyOutput_close();
     EXPECT_EQ(LinuxKeyOutput_current(), LINUX_KEY_OUTPUT_NONE);
     PlatformKeys_sendKeyEvent('K', 0x25, 0);
+    PlatformKeys_flush();
     EXPECT_EQ(std::string(data, size), "K\n") << "nothing more once closed";
     std::fclose(stream);
     std::free(data);

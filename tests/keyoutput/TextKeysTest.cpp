@@ -22,7 +22,7 @@ public:
         std::free(data_);
     }
     FILE* get() { return stream_; }
-    // What has reached the stream so far; the writer flushes, nothing is flushed here.
+    // What has reached the stream so far: the writer flushes, nothing is flushed here.
     std::string written() const { return std::string(data_ ? data_ : "", size_); }
 
 private:
@@ -37,32 +37,40 @@ void tap(uint8_t vk)
     TextKeys_sendKeyEvent(vk, UP);
 }
 
-TEST(TextKeys, WritesEachCharacterAsSoonAsItIsComplete)
+TEST(TextKeys, WritesTheCompleteCharactersAtTheFlush)
 {
     MemoryStream out;
     TextKeys_open(out.get());
     TextKeys_sendKeyEvent(0x10, 0);
+    TextKeys_flush();
     EXPECT_EQ(out.written(), "") << "Shift alone types nothing";
     TextKeys_sendKeyEvent('H', 0);
-    EXPECT_EQ(out.written(), "H") << "written at the key-down, before anything else";
+    EXPECT_EQ(out.written(), "") << "nothing leaves before the flush";
+    TextKeys_flush();
+    EXPECT_EQ(out.written(), "H") << "the key-down typed it";
     TextKeys_sendKeyEvent('H', UP);
     TextKeys_sendKeyEvent(0x10, UP);
     tap('I');
+    TextKeys_flush();
     EXPECT_EQ(out.written(), "Hi");
     // An Alt code is complete at Alt's release.
     TextKeys_sendKeyEvent(0x12, 0);
     tap(0x61);
     tap(0x63);
     tap(0x60);
+    TextKeys_flush();
     EXPECT_EQ(out.written(), "Hi");
     TextKeys_sendKeyEvent(0x12, UP);
+    TextKeys_flush();
     EXPECT_EQ(out.written(), "Hi\xC3\xA9");
     TextKeys_sendKeyEvent(0x11, 0);
     tap('C');
     TextKeys_sendKeyEvent(0x11, UP);
+    TextKeys_flush();
     EXPECT_EQ(out.written(), "Hi\xC3\xA9{Ctrl+C}");
+    tap('D');
     TextKeys_close();
-    EXPECT_EQ(out.written(), "Hi\xC3\xA9{Ctrl+C}\n") << "the line is ended at close";
+    EXPECT_EQ(out.written(), "Hi\xC3\xA9{Ctrl+C}d\n") << "what is left is written and the line ended at close";
 }
 
 TEST(TextKeys, BackspaceTakesTheCharacterBackOnTheTerminal)
@@ -72,9 +80,11 @@ TEST(TextKeys, BackspaceTakesTheCharacterBackOnTheTerminal)
     tap('A');
     tap('B');
     tap(0x08);
+    TextKeys_flush();
     EXPECT_EQ(out.written(), "ab\b \b");
     tap(0x08);
     tap(0x08);
+    TextKeys_flush();
     EXPECT_EQ(out.written(), "ab\b \b\b \b{Backspace}") << "with nothing left, the key is named";
     tap(0x0D);
     TextKeys_close();

@@ -58,6 +58,7 @@ protected:
         const size_t before = FakeUinput_events().size();
         for (const Event& e : events)
             UinputKeys_sendKeyEvent(e.vk, e.flags);
+        UinputKeys_flush();
         std::vector<Key> all = keysWritten();
         size_t earlier = 0;
         for (size_t i = 0; i < before; ++i)
@@ -145,6 +146,18 @@ TEST_F(UinputKeys, AltCodesTypeWhatAUsLayoutHasAndNothingElse)
     }
 }
 
+TEST_F(UinputKeys, TheEventsBeforeAFlushLeaveInOneWrite)
+{
+    for (const Event& e : std::vector<Event>{{0x10, 0}, {'S', 0}, {'S', 0}, {'S', UP}, {0x10, UP}})
+        UinputKeys_sendKeyEvent(e.vk, e.flags);
+    EXPECT_TRUE(FakeUinput_events().empty()) << "nothing leaves before the flush";
+    UinputKeys_flush();
+    EXPECT_EQ(keysWritten(), (std::vector<Key>{{KEY_LEFTSHIFT, 1}, {KEY_S, 1}, {KEY_S, 2}, {KEY_S, 0}, {KEY_LEFTSHIFT, 0}}));
+    EXPECT_EQ(FakeUinput_writes(), (std::vector<size_t>{10})) << "five keys, each with its report, in one write";
+    UinputKeys_flush();
+    EXPECT_EQ(FakeUinput_writes().size(), 1u) << "a flush with nothing new writes nothing";
+}
+
 TEST_F(UinputKeys, NumLockFollowsTheLedTheSystemSets)
 {
     EXPECT_EQ(UinputKeys_numLock(), 0) << "off until the system says";
@@ -168,6 +181,7 @@ TEST_F(UinputKeys, ClosingLetsGoOfHeldKeysThenRemovesTheDevice)
     EXPECT_EQ(FakeUinput_ioctls().back().request, static_cast<unsigned long>(UI_DEV_DESTROY));
     EXPECT_EQ(FakeUinput_openCount(), 0);
     UinputKeys_sendKeyEvent('A', 0);
+    UinputKeys_flush();
     EXPECT_EQ(keysWritten().size(), keys.size()) << "nothing is sent once closed";
 }
 
@@ -199,6 +213,7 @@ TEST(UinputKeysFailure, SaysWhatFailedAndLeavesNothingOpen)
         EXPECT_STREQ(error, c.message);
         EXPECT_EQ(FakeUinput_openCount(), 0);
         UinputKeys_sendKeyEvent('A', 0);
+        UinputKeys_flush();
         EXPECT_TRUE(FakeUinput_events().empty());
     }
 }

@@ -21,6 +21,11 @@ inline void PrintTo(const RecordedKeyEvent& e, std::ostream* os)
         << std::dec;
 }
 
+inline void PrintTo(const RecordedFlush& f, std::ostream* os)
+{
+    *os << "flush after " << f.events << " events, " << f.clockReads << " clock reads";
+}
+
 namespace keytest {
 
 // Every virtual key gets its own scan code, with a high byte the emitter has to strip. A

@@ -56,6 +56,14 @@ TEST_P(KeyboardDelay, WaitsThisManyClockReads)
     EXPECT_EQ(RecordingKeys_events().size(), 2u);
     EXPECT_EQ(RecordingKeys_clockReadsBeforeEvents(), c.readsBeforeEvents);
     EXPECT_EQ(RecordingKeys_clockReads(), c.readsBeforeEvents.back());
+    // With a wait, each event leaves (a flush) before the first read of the next wait;
+    // without one, events wait for the caller's flush.
+    const std::vector<RecordedFlush> flushes =
+        c.delay > 0 ? std::vector<RecordedFlush>{{1, c.readsBeforeEvents[0]}, {2, c.readsBeforeEvents[1]}}
+                    : std::vector<RecordedFlush>{};
+    EXPECT_EQ(RecordingKeys_flushes(), flushes);
+    FlushKeyEvents();
+    EXPECT_EQ(RecordingKeys_flushes().back(), (RecordedFlush{2, c.readsBeforeEvents.back()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,6 +42,8 @@ TEST(RecordingKeyOutput, ResetRestoresDefaultsAndForgetsEvents)
     RecordingKeys_setNumLock(0);
     RecordingKeys_setClockZero(1, 1);
     PlatformKeys_sendKeyEvent(0x41, 0x77, 2);
+    PlatformKeys_flush();
+    EXPECT_EQ(RecordingKeys_flushes(), (std::vector<RecordedFlush>{{1, 0}}));
     EXPECT_EQ(PlatformKeys_vkKeyScan('a'), 0x0155);
     EXPECT_EQ(PlatformKeys_mapVirtualKey(0x41), 0x77u);
     EXPECT_EQ(PlatformKeys_getKeyState(0x90) & 1, 0);
@@ -53,6 +55,7 @@ TEST(RecordingKeyOutput, ResetRestoresDefaultsAndForgetsEvents)
     EXPECT_EQ(PlatformKeys_mapVirtualKey(0x41), 0x1Eu);
     EXPECT_EQ(PlatformKeys_getKeyState(0x90) & 1, 1);
     EXPECT_TRUE(RecordingKeys_events().empty());
+    EXPECT_TRUE(RecordingKeys_flushes().empty());
     EXPECT_EQ(RecordingKeys_clockReads(), 0);
     EXPECT_NE(PlatformClock_read(), 0);
     EXPECT_EQ(RecordingKeys_clockReads(), 1);

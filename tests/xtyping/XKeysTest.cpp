@@ -82,6 +82,7 @@ protected:
     std::string typed()
     {
         tap(F24);
+        XKeys_flush();
         return sink.finish();
     }
     static std::string name()
@@ -244,11 +245,55 @@ TEST_F(XKeys, ClosingLetsGoOfHeldKeysAndEmptiesTheSpares)
     XCloseDisplay(display);
 }
 
+TEST_F(XKeys, KeyEventsLeaveAtTheFlush)
+{
+    ASSERT_EQ(XKeys_open(nullptr, error, sizeof error), 1) << error;
+    down(SHIFT);
+    down('K');
+    EXPECT_EQ(XSession_pressedKeys(), "") << "nothing has left before the flush";
+    XKeys_flush();
+    XKeys_numLock(); // a round trip: the server has had every key event
+    const std::string held = XSession_pressedKeys();
+    EXPECT_NE(held.find(" Shift_L\n"), std::string::npos) << held;
+    EXPECT_NE(held.find(" k\n"), std::string::npos) << held;
+    up('K');
+    up(SHIFT);
+    XKeys_flush();
+    XKeys_numLock();
+    EXPECT_EQ(XSession_pressedKeys(), "");
+}
+
+TEST_F(XKeys, ALayoutSwitchCountsFromTheNextChord)
+{
+    XSink sink;
+    std::string why;
+    ASSERT_TRUE(sink.start("layout-switch", &why, {"--stop-key", "F24"})) << why;
+    ASSERT_EQ(XKeys_open(nullptr, error, sizeof error), 1) << error;
+    tap('Z');
+    XKeys_flush();
+    XKeys_numLock(); // the server has typed it before the layout changes
+    ASSERT_TRUE(XSession_setLayout("de"));
+    tap('Z'); // a new chord: the key that types z on the German layout
+    XKeys_flush();
+    // A switch in the middle of a chord: its keys stay those of the layout it began with (the
+    // German y, which types z on a US layout), none is lost, reordered or left down.
+    with(SHIFT, 'Y');
+    ASSERT_TRUE(XSession_setLayout("us"));
+    with(SHIFT, 'Y');
+    XKeys_flush();
+    tap('Y'); // the next chord follows the switch
+    tap(F24);
+    XKeys_flush();
+    EXPECT_EQ(sink.finish(), "zzZZy");
+    EXPECT_EQ(XSession_pressedKeys(), "");
+}
+
 TEST_F(XKeys, ConnectingToNoServerSaysWhy)
 {
     EXPECT_EQ(XKeys_open(":65000", error, sizeof error), 0);
     EXPECT_STREQ(error, "X display :65000: cannot connect");
     XKeys_sendKeyEvent('A', 0);
+    XKeys_flush();
     EXPECT_EQ(XKeys_vkKeyScan('a'), -1);
 }
 

@@ -116,6 +116,23 @@ void PlatformKeys_sendKeyEvent(uint8_t virtualKey, uint8_t, int flags)
     }
 }
 
+void PlatformKeys_flush()
+{
+    switch (current) {
+    case LINUX_KEY_OUTPUT_X11:
+        XKeys_flush();
+        break;
+    case LINUX_KEY_OUTPUT_UINPUT:
+        UinputKeys_flush();
+        break;
+    case LINUX_KEY_OUTPUT_TEXT:
+        TextKeys_flush();
+        break;
+    case LINUX_KEY_OUTPUT_NONE:
+        break;
+    }
+}
+
 unsigned PlatformKeys_mapVirtualKey(unsigned virtualKey)
 {
     switch (current) {

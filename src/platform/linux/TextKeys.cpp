@@ -26,8 +26,9 @@ void TextKeys_open(FILE* stream)
 
 void TextKeys_close()
 {
-    if (out && lineOpen) {
-        std::fputc('\n', out);
+    if (out) {
+        if (lineOpen)
+            std::fputc('\n', out);
         std::fflush(out);
     }
     out = nullptr;
@@ -60,7 +61,12 @@ void TextKeys_sendKeyEvent(uint8_t virtualKey, int flags)
         typed.units.erase(typed.units.begin(), typed.units.begin() + 2048);
         written -= 2048;
     }
-    std::fflush(out);
+}
+
+void TextKeys_flush()
+{
+    if (out)
+        std::fflush(out);
 }
 
 int TextKeys_numLock() { return numLock; }

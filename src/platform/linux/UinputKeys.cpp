@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <linux/uinput.h>
 
@@ -19,6 +20,7 @@ int device = -1;
 std::bitset<KEY_CNT> down; // evdev keys this output holds down
 AltCode alt;
 int numLock = 0;
+std::vector<input_event> pending; // written at the next flush
 
 void emit(unsigned type, unsigned code, int value)
 {
@@ -26,8 +28,7 @@ void emit(unsigned type, unsigned code, int value)
     event.type = static_cast<uint16_t>(type);
     event.code = static_cast<uint16_t>(code);
     event.value = value;
-    // The event has no error channel: a lost write loses that key event, nothing more.
-    (void)UinputSystem_write(device, &event, sizeof event);
+    pending.push_back(event);
 }
 
 void sendKey(unsigned evdevKey, bool up)
@@ -39,6 +40,7 @@ void sendKey(unsigned evdevKey, bool up)
     // A second press of a key that is down is a repeat (2): the kernel drops a plain one.
     const int value = up ? 0 : down[evdevKey] ? 2 : 1;
     down[evdevKey] = !up;
+    // Each key event is a report of its own: readers may merge the keys of one report.
     emit(EV_KEY, evdevKey, value);
     emit(EV_SYN, SYN_REPORT, 0);
 }
@@ -112,6 +114,7 @@ int UinputKeys_open(const char* path, char* error, size_t size)
         return fail(error, size, "cannot create a keyboard on", path, errno);
 
     down.reset();
+    pending.clear();
     AltCode_reset(alt);
     numLock = 0;
     return 1;
@@ -124,6 +127,7 @@ void UinputKeys_close()
     for (unsigned key = 0; key < KEY_CNT; ++key)
         if (down[key])
             sendKey(key, true);
+    UinputKeys_flush();
     UinputSystem_ioctlValue(device, UI_DEV_DESTROY, 0);
     UinputSystem_close(device);
     device = -1;
@@ -143,6 +147,15 @@ void UinputKeys_sendKeyEvent(uint8_t virtualKey, int flags)
             sendKey(VirtualKeyMap_evdevKey(steps[i].vk, (steps[i].flags & PLATFORM_KEY_EXTENDED) != 0),
                     (steps[i].flags & PLATFORM_KEY_UP) != 0);
     }
+}
+
+void UinputKeys_flush()
+{
+    if (device < 0 || pending.empty())
+        return;
+    // The events have no error channel: a lost write loses them, nothing more.
+    (void)UinputSystem_write(device, pending.data(), pending.size() * sizeof(input_event));
+    pending.clear();
 }
 
 int UinputKeys_numLock()

@@ -9,6 +9,8 @@
 // anywhere on Linux: they are read here as Windows reads them, and a code whose character a
 // US layout types is typed as that key; any other character is dropped. Num Lock is read
 // from the LED state that the system sets on the virtual keyboard (off until it says).
+// Key events wait until UinputKeys_flush, which writes them in one write, each key event
+// followed by its own report (SYN_REPORT).
 
 // Opens `path` and creates the virtual keyboard. 1 on success; 0 with the reason in `error`
 // (`size` bytes) when the file cannot be opened or the device not created.
@@ -18,4 +20,5 @@ int UinputKeys_open(const char* path, char* error, size_t size);
 void UinputKeys_close();
 
 void UinputKeys_sendKeyEvent(uint8_t virtualKey, int flags);
+void UinputKeys_flush();
 int UinputKeys_numLock();

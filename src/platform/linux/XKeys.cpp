@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include "platform/linux/AltCode.h"
 #include "platform/linux/VirtualKeyMap.h"
+#include "platform/linux/XLayoutKeys.h"
 #include "platform/KeyOutput.h"
 #include "core/CodePage850.h"
 #include "core/VirtualKeys.h"
@@ -28,7 +27,6 @@ using Clock = std::chrono::steady_clock;
 // another: the time an application gets to read the event.
 constexpr auto SPARE_HOLD = std::chrono::milliseconds(150);
 constexpr size_t MAX_SPARES = 16;
-constexpr int16_t SHIFT = 0x100;
 
 // Virtual keys that Windows leaves unassigned, lent to characters that the layout types
 // with no key (or only with AltGr).
@@ -48,47 +46,17 @@ struct Lent {
     unsigned long order = 0; // when it was last lent or asked for, to lend the oldest again
 };
 
-// The US place of the keys of the main block, by XKB key name.
-struct Place {
-    uint8_t vk;
-    const char* name;
-};
-const Place places[] = {
-    {'1', "AE01"}, {'2', "AE02"}, {'3', "AE03"}, {'4', "AE04"}, {'5', "AE05"}, {'6', "AE06"}, {'7', "AE07"},
-    {'8', "AE08"}, {'9', "AE09"}, {'0', "AE10"}, {0xBD, "AE11"}, {0xBB, "AE12"}, {'Q', "AD01"}, {'W', "AD02"},
-    {'E', "AD03"}, {'R', "AD04"}, {'T', "AD05"}, {'Y', "AD06"}, {'U', "AD07"}, {'I', "AD08"}, {'O', "AD09"},
-    {'P', "AD10"}, {0xDB, "AD11"}, {0xDD, "AD12"}, {'A', "AC01"}, {'S', "AC02"}, {'D', "AC03"}, {'F', "AC04"},
-    {'G', "AC05"}, {'H', "AC06"}, {'J', "AC07"}, {'K', "AC08"}, {'L', "AC09"}, {0xBA, "AC10"}, {0xDE, "AC11"},
-    {'Z', "AB01"}, {'X', "AB02"}, {'C', "AB03"}, {'V', "AB04"}, {'B', "AB05"}, {'N', "AB06"}, {'M', "AB07"},
-    {0xBC, "AB08"}, {0xBE, "AB09"}, {0xBF, "AB10"}, {0xC0, "TLDE"}, {0xDC, "BKSL"}, {0xE2, "LSGT"},
-};
-// Modifiers whose keysym a layout may give to another key (AltGr for the right Alt): they
-// stay at their place, as on Windows, since only a real modifier key acts as one.
-struct ModifierPlace {
-    uint8_t vk;
-    bool extended;
-    const char* name;
-};
-const ModifierPlace modifierPlaces[] = {
-    {0x10, false, "LFSH"}, {0xA0, false, "LFSH"}, {0xA1, false, "RTSH"}, {0x11, false, "LCTL"},
-    {0xA2, false, "LCTL"}, {0x11, true, "RCTL"},  {0xA3, false, "RCTL"}, {0x12, false, "LALT"},
-    {0xA4, false, "LALT"}, {0x12, true, "RALT"},  {0xA5, false, "RALT"}, {0x5B, false, "LWIN"},
-    {0x5C, false, "RWIN"},
-};
-// Punctuation keys that Windows gives to the key typing their character on any layout.
-const uint8_t characterKeys[] = {0xBB, 0xBC, 0xBD, 0xBE};
-const uint8_t otherPunctuation[] = {0xBA, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE, 0xE2};
-
 struct X {
     Display* display = nullptr;
     int xkbEventBase = 0;
     XkbDescPtr xkb = nullptr;
     bool stale = true;
+    bool followed = false; // the server's events read since the last flush
+    Clock::time_point lastFlush{};
     int group = 0;
     unsigned numLockMask = 0;
-    KeyCode keycodes[256][2] = {}; // by virtual key and extended flag; 0: no key in the layout
-    KeyCode held[256] = {};        // the keycode each virtual key's press went to
-    std::unordered_map<uint32_t, int16_t> keyScan; // character -> virtual key | SHIFT
+    XLayoutKeys layout;
+    KeyCode held[256] = {}; // the keycode each virtual key's press went to
     std::vector<Spare> spares;
     Lent lent[256];
     unsigned long lendCount = 0;
@@ -105,48 +73,6 @@ bool isSpare(KeyCode keycode)
         if (s.keycode == keycode)
             return true;
     return false;
-}
-
-KeySym symbolAt(KeyCode keycode, bool shift)
-{
-    unsigned modsUsed = 0;
-    KeySym keysym = NoSymbol;
-    XkbTranslateKeyCode(x.xkb, keycode, XkbBuildCoreState(shift ? ShiftMask : 0, x.group), &modsUsed, &keysym);
-    return keysym;
-}
-
-uint32_t characterAt(KeyCode keycode, bool shift) { return xkb_keysym_to_utf32(static_cast<uint32_t>(symbolAt(keycode, shift))); }
-
-KeyCode keycodeNamed(const char* name)
-{
-    if (!x.xkb->names || !x.xkb->names->keys)
-        return 0;
-    for (int k = x.xkb->min_key_code; k <= x.xkb->max_key_code; ++k)
-        if (std::strncmp(x.xkb->names->keys[k].name, name, XkbKeyNameLength) == 0)
-            return static_cast<KeyCode>(k);
-    return 0;
-}
-
-// A key of the layout (not a spare) with `keysym`: first one that types it without
-// modifiers, else one that has it anywhere.
-KeyCode keycodeWith(KeySym keysym)
-{
-    for (int pass = 0; pass < 2; ++pass)
-        for (int k = x.xkb->min_key_code; k <= x.xkb->max_key_code; ++k) {
-            const KeyCode kc = static_cast<KeyCode>(k);
-            if (isSpare(kc))
-                continue;
-            if (pass == 0 && symbolAt(kc, false) == keysym)
-                return kc;
-            if (pass == 1) {
-                const int count = XkbKeyNumSyms(x.xkb, kc);
-                const KeySym* syms = XkbKeySymsPtr(x.xkb, kc);
-                for (int i = 0; i < count; ++i)
-                    if (syms[i] == keysym)
-                        return kc;
-            }
-        }
-    return 0;
 }
 
 // Keycodes that the layout leaves empty, highest first; the ones already ours stay ours.
@@ -182,98 +108,10 @@ void readLayout()
     x.stale = false;
     findSpares();
 
-    std::memset(x.keycodes, 0, sizeof x.keycodes);
-    bool taken[256] = {};
-    std::vector<KeyCode> mainBlock;
-    for (const Place& p : places)
-        if (const KeyCode kc = keycodeNamed(p.name))
-            mainBlock.push_back(kc);
-    auto assign = [&](uint8_t vk, KeyCode kc) {
-        x.keycodes[vk][0] = x.keycodes[vk][1] = kc;
-        taken[kc] = true;
-    };
-    auto typing = [&](uint32_t character, bool shift) -> KeyCode {
-        for (KeyCode kc : mainBlock)
-            if (!taken[kc] && characterAt(kc, shift) == character)
-                return kc;
-        return 0;
-    };
-    auto atPlace = [&](uint8_t vk) -> KeyCode {
-        for (const Place& p : places)
-            if (p.vk == vk)
-                if (const KeyCode kc = keycodeNamed(p.name); kc && !taken[kc])
-                    return kc;
-        return 0;
-    };
-
-    for (uint8_t vk = 'A'; vk <= 'Z'; ++vk) {
-        KeyCode kc = typing(static_cast<uint32_t>('a' + (vk - 'A')), false);
-        if (!kc)
-            kc = atPlace(vk);
-        if (kc)
-            assign(vk, kc);
-    }
-    for (uint8_t vk = '0'; vk <= '9'; ++vk)
-        if (const KeyCode kc = atPlace(vk))
-            assign(vk, kc);
-    for (uint8_t vk : characterKeys) {
-        const uint32_t character = U"+,-."[vk - 0xBB];
-        KeyCode kc = typing(character, false);
-        if (!kc)
-            kc = typing(character, true);
-        if (!kc)
-            kc = atPlace(vk);
-        if (kc)
-            assign(vk, kc);
-    }
-    for (uint8_t vk : otherPunctuation) {
-        KeyCode kc = typing(xkb_keysym_to_utf32(VirtualKeyMap_keysym(vk, false)), false);
-        if (!kc)
-            kc = atPlace(vk);
-        if (kc)
-            assign(vk, kc);
-    }
-    // Every other key by its keysym. Letters, digits and punctuation keys left without a key
-    // type their US character through a spare instead of a key that types it only shifted.
-    auto placed = [](int vk) {
-        return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') ||
-               std::find(std::begin(characterKeys), std::end(characterKeys), vk) != std::end(characterKeys) ||
-               std::find(std::begin(otherPunctuation), std::end(otherPunctuation), vk) != std::end(otherPunctuation);
-    };
-    for (int vk = 0; vk < 256; ++vk)
-        for (int extended = 0; extended < 2; ++extended) {
-            if (x.keycodes[vk][extended] || placed(vk))
-                continue;
-            const unsigned keysym = VirtualKeyMap_keysym(static_cast<uint8_t>(vk), extended != 0);
-            if (keysym == 0 || (extended && keysym == VirtualKeyMap_keysym(static_cast<uint8_t>(vk), false)))
-                continue;
-            x.keycodes[vk][extended] = keycodeWith(keysym);
-        }
-    for (const ModifierPlace& m : modifierPlaces)
-        if (!x.keycodes[m.vk][m.extended])
-            x.keycodes[m.vk][m.extended] = keycodeNamed(m.name);
-    // The extended flag means nothing for most keys.
-    for (int vk = 0; vk < 256; ++vk)
-        if (!x.keycodes[vk][1] && VirtualKeyMap_keysym(static_cast<uint8_t>(vk), true) == VirtualKeyMap_keysym(static_cast<uint8_t>(vk), false))
-            x.keycodes[vk][1] = x.keycodes[vk][0];
-
-    // Characters: the keys of the main block and the space bar first, a key without Shift
-    // before one with it; then the keypad's operators for what no other key types.
-    x.keyScan.clear();
-    std::vector<uint8_t> mainKeys, keypad = {0x6A, 0x6B, 0x6D, 0x6F};
-    for (uint8_t vk = 'A'; vk <= 'Z'; ++vk)
-        mainKeys.push_back(vk);
-    for (uint8_t vk = '0'; vk <= '9'; ++vk)
-        mainKeys.push_back(vk);
-    mainKeys.insert(mainKeys.end(), std::begin(characterKeys), std::end(characterKeys));
-    mainKeys.insert(mainKeys.end(), std::begin(otherPunctuation), std::end(otherPunctuation));
-    mainKeys.push_back(0x20);
-    for (const std::vector<uint8_t>* keys : {&mainKeys, &keypad})
-        for (int shift = 0; shift < 2; ++shift)
-            for (uint8_t vk : *keys)
-                if (const KeyCode kc = x.keycodes[vk][0])
-                    if (const uint32_t character = characterAt(kc, shift != 0))
-                        x.keyScan.emplace(character, static_cast<int16_t>(vk | (shift ? SHIFT : 0)));
+    bool spare[256] = {};
+    for (const Spare& s : x.spares)
+        spare[s.keycode] = true;
+    XLayoutKeys_read(x.layout, x.xkb, x.group, spare);
 }
 
 // Reads one event of ours: a new layout, another group, another map.
@@ -296,9 +134,14 @@ void followEvent(const XEvent& event)
     }
 }
 
-// Reads what the server has told us: a new layout, another group, another map.
+// Reads what the server has told us (a new layout, another group, another map) once between
+// two flushes: the answers and events of one chord come from one layout, and asking the
+// server before every key would cost a read for each.
 void followServer()
 {
+    if (x.followed)
+        return;
+    x.followed = true;
     while (XPending(x.display)) {
         XEvent event;
         XNextEvent(x.display, &event);
@@ -359,7 +202,7 @@ KeyCode keycodeToPress(uint8_t vk, bool extended)
     // it is off, so the digit goes through a spare then.
     if (((vk >= 0x60 && vk <= 0x69) || vk == 0x6E) && !numLockOn())
         return spareFor(VirtualKeyMap_keysym(vk, false));
-    if (const KeyCode kc = x.keycodes[vk][extended])
+    if (const KeyCode kc = x.layout.keycodes[vk][extended])
         return kc;
     if (const unsigned keysym = VirtualKeyMap_keysym(vk, extended))
         return spareFor(keysym);
@@ -534,7 +377,20 @@ void XKeys_sendKeyEvent(uint8_t virtualKey, int flags)
         else
             pressKey(steps[i].vk, (steps[i].flags & PLATFORM_KEY_EXTENDED) != 0);
     }
+}
+
+void XKeys_flush()
+{
+    if (!x.display)
+        return;
     XFlush(x.display);
+    // A spare's events have only now left for the application: its hold counts from here.
+    const auto now = Clock::now();
+    for (Spare& s : x.spares)
+        if (s.used > x.lastFlush)
+            s.used = now;
+    x.lastFlush = now;
+    x.followed = false;
 }
 
 unsigned XKeys_mapVirtualKey(unsigned virtualKey)
@@ -542,7 +398,7 @@ unsigned XKeys_mapVirtualKey(unsigned virtualKey)
     if (!x.display || virtualKey > 0xFF)
         return 0;
     followServer();
-    const KeyCode kc = x.keycodes[virtualKey][0];
+    const KeyCode kc = x.layout.keycodes[virtualKey][0];
     // X keycodes are evdev codes + 8 on every current server.
     return kc > 8 ? VirtualKeyMap_scanCode(kc - 8u) : 0;
 }
@@ -563,7 +419,7 @@ int16_t XKeys_vkKeyScan(char c)
     if (byte < 0x20 || byte == 0x7F) // Tab, Enter, Backspace, Escape: the same on every layout
         return VirtualKeys_usKeyScan(c);
     const uint32_t character = CodePage850_toUnicode(byte);
-    if (auto found = x.keyScan.find(character); found != x.keyScan.end())
+    if (auto found = x.layout.keyScan.find(character); found != x.layout.keyScan.end())
         return found->second;
     const KeySym keysym = keysymOfCharacter(character);
     return keysym == NoSymbol ? -1 : lend(keysym);

@@ -22,6 +22,10 @@
 // the application has had time to read the event (the client looks the keysym up only when
 // it reads the event); at close, after that time, spares are left empty again.
 
+// Key events wait in the connection's buffer until XKeys_flush, so that a chord's events reach
+// the server in one write; in between, the server's news of a layout change is read once,
+// before the first event or query after a flush.
+
 // Connects to `displayName` (null: $DISPLAY). 1 on success; 0 with the reason in `error`.
 int XKeys_open(const char* displayName, char* error, size_t size);
 
@@ -30,6 +34,8 @@ int XKeys_open(const char* displayName, char* error, size_t size);
 void XKeys_close();
 
 void XKeys_sendKeyEvent(uint8_t virtualKey, int flags);
+// Sends the key events waiting in the buffer.
+void XKeys_flush();
 unsigned XKeys_mapVirtualKey(unsigned virtualKey);
 int XKeys_numLock();
 int16_t XKeys_vkKeyScan(char c);

@@ -9,6 +9,7 @@ namespace {
 struct Recorder {
     std::vector<RecordedKeyEvent> events;
     std::vector<long> clockReadsBeforeEvents;
+    std::vector<RecordedFlush> flushes;
     long clockReads = 0;
     long clockZeroFirst = 0;
     long clockZeroLast = 0;
@@ -78,6 +79,7 @@ void RecordingKeys_reset()
     Recorder& r = recorder();
     r.events.clear();
     r.clockReadsBeforeEvents.clear();
+    r.flushes.clear();
     r.clockReads = 0;
     r.clockZeroFirst = r.clockZeroLast = 0;
     r.numLock = 1;
@@ -86,6 +88,8 @@ void RecordingKeys_reset()
 }
 
 const std::vector<RecordedKeyEvent>& RecordingKeys_events() { return recorder().events; }
+
+const std::vector<RecordedFlush>& RecordingKeys_flushes() { return recorder().flushes; }
 
 const std::vector<long>& RecordingKeys_clockReadsBeforeEvents() { return recorder().clockReadsBeforeEvents; }
 
@@ -108,6 +112,12 @@ void PlatformKeys_sendKeyEvent(uint8_t virtualKey, uint8_t scanCode, int flags)
     Recorder& r = recorder();
     r.events.push_back(RecordedKeyEvent{virtualKey, scanCode, flags});
     r.clockReadsBeforeEvents.push_back(r.clockReads);
+}
+
+void PlatformKeys_flush()
+{
+    Recorder& r = recorder();
+    r.flushes.push_back(RecordedFlush{r.events.size(), r.clockReads});
 }
 
 unsigned PlatformKeys_mapVirtualKey(unsigned virtualKey)

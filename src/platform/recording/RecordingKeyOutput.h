@@ -1,11 +1,12 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // A key output that sends nothing anywhere, for the tests and the replay tool to type through:
-// it records every key event, answers the layout, scan-code and Num Lock queries from tables
-// that a caller may change, and counts clock reads. Its defaults are the US keyboard layout of
-// VirtualKeys.h, Num Lock on and a clock that never reads 0.
+// it records every key event and every flush, answers the layout, scan-code and Num Lock
+// queries from tables that a caller may change, and counts clock reads. Its defaults are the
+// US keyboard layout of VirtualKeys.h, Num Lock on and a clock that never reads 0.
 
 struct RecordedKeyEvent {
     uint8_t code;  // virtual-key code
@@ -14,11 +15,21 @@ struct RecordedKeyEvent {
     friend bool operator==(const RecordedKeyEvent&, const RecordedKeyEvent&) = default;
 };
 
+// A flush: the number of events recorded and of clock reads made before it.
+struct RecordedFlush {
+    size_t events;
+    long clockReads;
+    friend bool operator==(const RecordedFlush&, const RecordedFlush&) = default;
+};
+
 // Forgets the events and clock reads and restores every default.
 void RecordingKeys_reset();
 
 // The key events in the order they were sent.
 const std::vector<RecordedKeyEvent>& RecordingKeys_events();
+
+// The flushes since the last reset, in order.
+const std::vector<RecordedFlush>& RecordingKeys_flushes();
 
 // For each recorded event, the number of clock reads made before it since the last reset.
 const std::vector<long>& RecordingKeys_clockReadsBeforeEvents();

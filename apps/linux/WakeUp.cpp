@@ -1,0 +1,63 @@
+#include "WakeUp.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+bool WakeUp_open(WakeUp& wake, const std::vector<int>& signals)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : signals)
+        sigaddset(&set, signal);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return false;
+    wake.events = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wake.signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (wake.events < 0 || wake.signals < 0) {
+        WakeUp_close(wake);
+        return false;
+    }
+    return true;
+}
+
+void WakeUp_controllerEvent(void* context)
+{
+    const WakeUp* wake = static_cast<const WakeUp*>(context);
+    const uint64_t one = 1;
+    // A full counter (never in practice) still wakes the main thread; nothing to do about it.
+    (void)write(wake->events, &one, sizeof one);
+}
+
+WakeReasons WakeUp_wait(WakeUp& wake)
+{
+    WakeReasons reasons;
+    pollfd ready[2] = {{wake.events, POLLIN, 0}, {wake.signals, POLLIN, 0}};
+    if (poll(ready, 2, -1) < 0)
+        return reasons; // EINTR: the caller looks again
+    if (ready[0].revents & POLLIN) {
+        uint64_t count = 0;
+        (void)read(wake.events, &count, sizeof count);
+        reasons.events = true;
+    }
+    if (ready[1].revents & POLLIN) {
+        signalfd_siginfo info;
+        while (read(wake.signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            reasons.signals.push_back(static_cast<int>(info.ssi_signo));
+    }
+    return reasons;
+}
+
+void WakeUp_close(WakeUp& wake)
+{
+    for (int* fd : {&wake.events, &wake.signals})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
