@@ -32,7 +32,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "device/KorvantaKeyBytes.h"
+#include "core/KorvantaKeyBytes.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -24,3 +24,14 @@ int calculateLockFlags(const status& s)
         flags |= LOCK_KSHIFT;
     return flags;
 }
+
+void status_beginChord(status& s, int repeating, bool historyEmpty)
+{
+    s.previousRepeating = s.currentRepeating;
+    s.previousCapitalAfter = s.currentCapitalAfter;
+    s.previousSpaceAfter = s.currentSpaceAfter;
+    s.currentRepeating = repeating;
+    // With nothing left to delete, the next unit starts afresh: no space in front.
+    if (historyEmpty)
+        s.previousSpaceAfter = SPACING_NONE;
+}

@@ -37,5 +37,10 @@ enum LockFlag {
 // first unit, all locks off. The previous fields are set before every chord.
 void status_reset(status& s);
 
+// Before each chord is interpreted: what the last chord left becomes the previous fields,
+// `repeating` (1 for a repeated chord) the current one; `historyEmpty` (nothing remembered
+// for deletion) means no space before the next unit.
+void status_beginChord(status& s, int repeating, bool historyEmpty);
+
 // The four locks as one integer of LockFlag bits.
 int calculateLockFlags(const status& s);

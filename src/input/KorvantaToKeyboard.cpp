@@ -5,7 +5,7 @@
 #include "core/ErrorCodes.h"
 #include "device/Korvanta.h"
 #include "device/KorvantaCommands.h"
-#include "device/KorvantaKeyBytes.h"
+#include "core/KorvantaKeyBytes.h"
 #include "core/KvfKeys.h"
 #include "core/Status.h"
 #include "output/DisplayManager.h"
@@ -50,12 +50,7 @@ void ResetCollectedKeys()
 
 void ProcessReadyKeys(int repeating)
 {
-    typing.previousRepeating = typing.currentRepeating;
-    typing.previousCapitalAfter = typing.currentCapitalAfter;
-    typing.previousSpaceAfter = typing.currentSpaceAfter;
-    typing.currentRepeating = repeating;
-    if (GetSyllableCount() == 0)
-        typing.previousSpaceAfter = SPACING_NONE;
+    status_beginChord(typing, repeating, GetSyllableCount() == 0);
     const int oldLockFlags = calculateLockFlags(typing);
     if (logic)
         KvfLogic_process(logic, &typing, collected.left, collected.middle, collected.right, collected.function,

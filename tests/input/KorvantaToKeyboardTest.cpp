@@ -108,34 +108,7 @@ TEST_F(KorvantaToKeyboard, HandshakeIsTheDeviceCheckInOrder)
     EXPECT_TRUE(FakeSerialPort_openHandles().empty());
 }
 
-struct ChordCase {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    std::string expected;
-};
-
-TEST_F(KorvantaToKeyboard, CollectsChords)
-{
-    const ChordCase cases[] = {
-        {"one chord, interpreted at the chord end", {0x08, 0x04, 0x88, 0x84}, ""},
-        {"one chord", {0x08, 0x04, 0x88, 0x84, 0xFF}, "X"},
-        {"held shift: the chord goes at the letter's release", {0x22, 0x08, 0x88}, "S"},
-        {"shift pressed after the letter", {0x08, 0x22, 0x88}, "S"},
-        {"shift still held for a second letter", {0x22, 0x08, 0x88, 0x08, 0x88}, "SS"},
-        {"shift released last: a chord of shift alone", {0x22, 0x08, 0x88, 0xA2, 0xFF}, "S^"},
-        {"repetition, stopped by a release, then the chord end", {0x08, 0x04, 0xEF, 0xEF, 0x88, 0xEF, 0x84, 0xFF}, "Xxx"},
-        {"repeat byte with nothing collected", {0xEF}, "0"},
-        {"chord end with nothing collected", {0xFF}, "0"},
-        {"releases without presses are forgotten at the chord end", {0x88, 0x84, 0xFF, 0x08, 0x88, 0xFF}, "0a"},
-        {"a key code without a key counts but sets no bit", {0x08, 0x40, 0x88, 0xC0, 0xFF}, "A"},
-    };
-    for (const ChordCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        connectAndType(c.bytes);
-        EXPECT_EQ(typed(), c.expected);
-        EXPECT_EQ(TerminateK2K(), 0);
-    }
-}
+// How bytes become chords is in tests/cases/collection.case and repetition.case.
 
 TEST_F(KorvantaToKeyboard, ReadTimeOutIsAnEmptyStep)
 {

@@ -36,15 +36,10 @@ protected:
         status_reset(st);
     }
 
-    // What the chord input does around each interpretation.
+    // The chord input's step before each interpretation, then the interpretation.
     void chord(const Chord& c, int repeating = 0)
     {
-        st.previousRepeating = st.currentRepeating;
-        st.previousCapitalAfter = st.currentCapitalAfter;
-        st.previousSpaceAfter = st.currentSpaceAfter;
-        st.currentRepeating = repeating;
-        if (GetSyllableCount() == 0)
-            st.previousSpaceAfter = SPACING_NONE;
+        status_beginChord(st, repeating, GetSyllableCount() == 0);
         KvfLogic_process(loaded.logic, &st, c.left, c.middle, c.right, c.function, c.special);
     }
 

@@ -121,12 +121,6 @@ const std::map<std::string, Chord> chords = {
     {"capital", {0, 0, 0, 0x4000}},
 };
 
-struct TypingCase {
-    const char* name;
-    std::vector<std::string> chords;
-    std::string expected; // UTF-8
-};
-
 class KvfLogicProcess : public InterpretFixture {
 protected:
     void SetUp() override { load({language(), symbols()}); }
@@ -137,54 +131,8 @@ protected:
     }
 };
 
-TEST_F(KvfLogicProcess, TypesChordsAsTheRulesSay)
-{
-    const TypingCase cases[] = {
-        {"first syllable: capital, no space", {"hello"}, "Hello"},
-        {"syllables with middle keys get a space", {"hello", "hel"}, "Hello hel"},
-        {"right keys only join the syllable before", {"hel", "lo"}, "Hello"},
-        {"left keys only join the next syllable", {"n", "hel"}, "Nhel"},
-        {"full stop joins and capitalises", {"hello", "period", "hello"}, "Hello. Hello"},
-        {"lone accent after left keys gets a space", {"n", "apostrophe"}, "N '"},
-        {"no-space key joins", {"hello", "hel/noSpace"}, "Hellohel"},
-        {"each shape: l+m+r, l+mr, lm+r, whole", {"hel", "ning", "bra", "hello"}, "Hel ning bra hello"},
-        {"empty right part", {"bra", "ne"}, "Bra ne"},
-        {"a chord that matches nothing changes nothing", {"hello", "nothing", "hel"}, "Hello hel"},
-        {"nothing matched first keeps the capital", {"nothing", "hel"}, "Hel"},
-        {"symbol rule wins over language rules", {"bo=symbol"}, "Symbol"},
-        {"first of two symbol rules wins", {"twice"}, "First"},
-        {"acute on the first letter that takes it", {"hel/acute"}, "Hél"},
-        {"tilde finds no letter and is appended", {"he/tilde"}, "He~"},
-        {"acute appended after a right-only syllable", {"hello", "l/acute"}, "Hellol'"},
-        {"marker protects the letter and vanishes", {"hello", "protected"}, "Hello be'"},
-        {"caps lock upper-cases every letter, accents too", {"caps", "h\x82", "hel"}, "HÉ HEL"},
-        {"caps lock off again", {"caps", "hel", "caps", "hel"}, "HEL hel"},
-        {"string output takes the capital, rule text kept", {"abc", "abc"}, "Abc abc"},
-        {"string output under caps lock: only its first letter", {"caps", "abc"}, "Abc"},
-        {"delete the last syllable and its space", {"hello", "hello", "delete"}, "Hello"},
-        {"delete twice: the capital was used up", {"hello", "hel", "delete", "delete", "ne"}, "ne"},
-        {"control dead key acts on the next syllable", {"hello", "ctrl", "abc"}, "Hello{Ctrl+A}bc"},
-        {"func lock: locked rule, then fallback", {"func", "lockable", "fallback"}, "Locked fallback"},
-        {"num lock: its own rule", {"num", "lockable"}, "Numpad"},
-        {"no lock: unlocked rule", {"lockable"}, "Unlocked"},
-        {"kshift lock lets a shifted rule match without shift", {"kshift", "shifted/noShift"}, "Shifted"},
-        // Without the symbol rule, the chord's empty left, middle and right parts find the
-        // empty language rules: an empty syllable, which uses up the capital.
-        {"without kshift lock the shift key is needed", {"shifted/noShift", "shifted"}, "shifted"},
-        {"non-exact rule ignores the no-space key, which joins", {"hello", "abc/noSpace", "abc"}, "Helloabc abc"},
-        {"exact rule needs the exact special keys", {"exact/noSpace", "exact"}, "exact"},
-        {"spaceAfter 1 and spaceBefore 2", {"hello", "comma", "hel"}, "Hello, hel"},
-        {"command with capital after", {"hello", "capital", "hel"}, "HelloHel"},
-        {"reset releases the locks", {"caps", "kshift", "reset", "hel"}, "Hel"},
-    };
-    for (const TypingCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        load({language(), symbols()});
-        play(c.chords);
-        EXPECT_EQ(typed(), c.expected);
-    }
-}
-
+// How each chord of these rules types is in tests/cases/*.case; here what the typing
+// leaves in the status and the key output.
 TEST_F(KvfLogicProcess, LocksFollowTheCommands)
 {
     play({"caps"});

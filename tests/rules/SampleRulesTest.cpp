@@ -6,9 +6,9 @@
 
 #include "InterpretFixture.h"
 #include "SourceFixtures.h"
-#include "core/KeyNames.h"
 #include "core/KvfKeys.h"
 #include "output/SyllableStack.h"
+#include "rules/source/ChordScript.h"
 
 namespace {
 
@@ -84,26 +84,21 @@ TEST(SampleRules, SymbolsHaveEveryCommand)
     EXPECT_EQ(codes, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
-// Chords written as in the simulator's scripts: key names separated by spaces or '+'.
-Chord chordOf(const std::string& text)
+// The chords of a chord script, each as the five key sets it sets.
+std::vector<Chord> scriptChords(const std::string& script)
 {
-    Chord c;
-    std::string word;
-    std::istringstream words(text);
-    while (words >> word) {
-        size_t start = 0;
-        while (start <= word.size()) {
-            const size_t plus = std::min(word.find('+', start), word.size());
-            const std::string name = word.substr(start, plus - start);
-            if (!name.empty()) {
-                const int code = KeyNames_code(name.c_str());
-                EXPECT_GT(code, 0) << name;
-                KvfKeys_setKey(c.left, c.middle, c.right, c.function, c.special, static_cast<uint8_t>(code));
-            }
-            start = plus + 1;
-        }
+    std::vector<ChordScriptStep> steps;
+    std::string error;
+    EXPECT_TRUE(ChordScript_parse(script, &steps, &error)) << error;
+    std::vector<Chord> chords;
+    for (const ChordScriptStep& step : steps) {
+        EXPECT_EQ(step.kind, ChordScriptStep::CHORD) << "line " << step.line;
+        Chord c;
+        for (uint8_t code : step.codes)
+            KvfKeys_setKey(c.left, c.middle, c.right, c.function, c.special, code);
+        chords.push_back(c);
     }
-    return c;
+    return chords;
 }
 
 class SampleTyping : public InterpretFixture {
@@ -118,8 +113,11 @@ protected:
 
     std::string type(const std::vector<std::string>& chords)
     {
+        std::string script;
         for (const std::string& c : chords)
-            chord(chordOf(c));
+            script += c + "\n";
+        for (const Chord& c : scriptChords(script))
+            chord(c);
         return typed();
     }
 };
@@ -128,92 +126,14 @@ protected:
 // accented letter and a deleted word.
 TEST_F(SampleTyping, DemoScriptTypesTheDemoText)
 {
-    std::istringstream script(readTextFile(std::string(KORVANTA_DATA_DIR) + "/demo.chords"));
-    std::string line;
-    int chords = 0;
-    while (std::getline(script, line)) {
-        line = line.substr(0, line.find('#'));
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        chord(chordOf(line));
-        ++chords;
-    }
-    EXPECT_GT(chords, 20);
+    const std::vector<Chord> chords = scriptChords(readTextFile(std::string(KORVANTA_DATA_DIR) + "/demo.chords"));
+    for (const Chord& c : chords)
+        chord(c);
+    EXPECT_GT(chords.size(), 20u);
     EXPECT_EQ(typed(), readTextFile(std::string(KORVANTA_DATA_DIR) + "/demo.txt"));
 }
 
-TEST_F(SampleTyping, SyllablesJoinAndSpaceByTheirKeys)
-{
-    // "str" (onset alone) joins the next syllable; "s" (coda alone) joins the one before.
-    EXPECT_EQ(type({"L1 L2 L7", "M3 R3 R9", "L1 L5 M1 R2", "R1", "M4 R3"}), "String cats on");
-}
-
-TEST_F(SampleTyping, FullStopCapitalisesAndQuestionMarkToo)
-{
-    EXPECT_EQ(type({"L1 L5 M1 R2", "Shift R1", "L2 L4 M2", "Shift R3", "L9 M1 R2"}), "Cat. The? Mat");
-}
-
-TEST_F(SampleTyping, ExactRulesSeeTheNoSpaceKeyOthersIgnoreIt)
-{
-    EXPECT_EQ(type({"L1 L5 M1 R2", "NoSpace Shift R1", "Shift R11", "L2 L4 M2", "NoSpace Shift R11", "NoSpace Shift R2"}),
-              "Cat... \"the\",");
-}
-
-TEST_F(SampleTyping, ControlIsHeldForTheNextKey)
-{
-    EXPECT_EQ(type({"L1 L5 M1 R2", "F10", "L1 L5"}), "Cat{Ctrl+C}");
-}
-
-TEST_F(SampleTyping, CursorKeysGoThroughTheKeypad)
-{
-    RecordingKeys_setNumLock(0);
-    EXPECT_EQ(type({"F11", "F12", "F13", "F14", "F6", "F11", "F12", "F13", "F14"}),
-              "{Left}{Right}{Up}{Down}{Home}{End}{PageUp}{PageDown}");
-}
-
-TEST_F(SampleTyping, KeypadKeysTypeDigitsWhileNumLockIsOn)
-{
-    RecordingKeys_setNumLock(1);
-    EXPECT_EQ(type({"F11", "F12"}), "46");
-}
-
-TEST_F(SampleTyping, NumLockPutsDigitsOnTheMiddleKeys)
-{
-    EXPECT_EQ(type({"L1 L5 M1 R2", "F4", "M1", "M2", "M10", "F4", "M1"}), "Cat 120 a");
-}
-
-TEST_F(SampleTyping, EditingKeys)
-{
-    EXPECT_EQ(type({"L1 L5 M1 R2", "F7", "L2 L4 M2", "F8", "M1 R2", "F15", "M4 R3"}), "Cat\nthe\tat on");
-}
-
-TEST_F(SampleTyping, EnterIsRememberedAsOneCharacterForDeletion)
-{
-    // Two deletions take back Enter and "Cat"; the capital of the first word is not given
-    // back by deleting it.
-    EXPECT_EQ(type({"L1 L5 M1 R2", "F7", "F1", "F1", "L9 M1 R2"}), "mat");
-}
-
-TEST_F(SampleTyping, LocksAndReset)
-{
-    // Caps lock: every letter of a syllable upper-case. KShift lock: punctuation without
-    // Shift, so R1 alone is the full stop. After the reset R1 is the coda "s" again; the
-    // reset also forgot the typed syllables, so it is joined, and takes the full stop's capital.
-    EXPECT_EQ(type({"F3", "L1 L5 M1 R2", "F3", "F2", "L9 M1 R2", "R1", "F5", "R1"}), "CAT mat.S");
-}
-
-TEST_F(SampleTyping, AccentKeysPlaceTheirAccentOnTheVowel)
-{
-    EXPECT_EQ(type({"LeftAccent L1 L5 M1 R2", "RightAccent L2 L4 M2", "LeftAccent RightAccent M4 R3",
-                    "LeftAccent Shift L10 M1", "RightAccent Shift L9 M2"}),
-              "Cát thè ôn ña më");
-}
-
-TEST_F(SampleTyping, BoosterWordsJoinTheLanguagesWholeWords)
-{
-    EXPECT_EQ(type({"L5 L7 M1 M4 R2 R3", "L5 M4 R6 R8 R11", "L3 L8 M2 M7 R10 R6", "F15 Shift", "L2 L6 M4"}),
-              "Korvanta keyboard people Kind regards, Two");
-}
+// How the sample rules type chord by chord is in tests/cases/samples.case.
 
 } // namespace
 

@@ -3,16 +3,9 @@
 #include <string>
 #include <vector>
 
-// A chord script: what the simulated device plays once the host has set it up.
+#include "rules/source/ChordScript.h"
 
-struct ScriptStep {
-    enum Kind { CHORD, HOLD, PAUSE, BYTES } kind;
-    std::vector<uint8_t> codes; // CHORD, HOLD: key codes in press order; BYTES: the bytes
-    int millis;                 // HOLD, PAUSE
-};
-
-// Parses the script text. On an error returns false with "line N: ..." in `error`.
-bool Script_parse(const std::string& text, std::vector<ScriptStep>* steps, std::string* error);
+// Playing a chord script in time, as the simulated device does once the host has set it up.
 
 // One byte the device sends, `atMicros` after the step began.
 struct TimedByte {
@@ -22,7 +15,7 @@ struct TimedByte {
 
 // The bytes of one step, with `repeatParam` the repeat setting in force, and how long the
 // step lasts (a hold as long as it is held, a pause its time, a chord no time).
-std::vector<TimedByte> Script_play(const ScriptStep& step, uint8_t repeatParam, long long* durationMicros);
+std::vector<TimedByte> Script_play(const ChordScriptStep& step, uint8_t repeatParam, long long* durationMicros);
 
 // The repeat setting byte read as a keyboard's typematic byte: the delay before the first
 // repeat (bits 5-6: 250, 500, 750, 1000 ms) and the time between repeats (bits 0-4: from

@@ -100,7 +100,7 @@ struct Device {
     Options options;
     int line = -1;    // what we read and write: the pty master or the given tty
     int slave = -1;   // our own hold on the pty's other end, so it stays usable between opens
-    std::vector<ScriptStep> steps;
+    std::vector<ChordScriptStep> steps;
 
     uint8_t repeatParam = REPEAT_DEFAULT;
     int expectParameter = 0; // the command whose parameter byte comes next
@@ -406,7 +406,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "korvanta-sim: cannot read %s\n", argv[optind]);
             return 2;
         }
-        if (!Script_parse(text, &d.steps, &error)) {
+        if (!ChordScript_parse(text, &d.steps, &error)) {
             std::fprintf(stderr, "korvanta-sim: %s: %s\n", argv[optind], error.c_str());
             return 2;
         }

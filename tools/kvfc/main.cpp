@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "core/ErrorCodes.h"
-#include "core/KeyNames.h"
-#include "core/KvfKeys.h"
-#include "device/KorvantaKeyBytes.h"
+#include "rules/source/ChordScript.h"
 #include "rules/source/KvfChart.h"
 #include "rules/source/KvfCompiler.h"
 #include "rules/source/KvfDecompiler.h"
@@ -198,32 +196,6 @@ int chart(int argc, char** argv)
 }
 
 // Key names separated by spaces or '+': their codes, or an error.
-bool keyCodes(const std::string& text, std::vector<int>* codes, std::string* error)
-{
-    std::string name;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const char c = i < text.size() ? text[i] : ' ';
-        if (c != ' ' && c != '\t' && c != '+' && c != '\r') {
-            name += c;
-            continue;
-        }
-        if (name.empty())
-            continue;
-        const int code = KeyNames_code(name.c_str());
-        if (code <= 0) {
-            *error = "unknown key '" + name + "'";
-            return false;
-        }
-        codes->push_back(code);
-        name.clear();
-    }
-    if (codes->empty()) {
-        *error = "no keys";
-        return false;
-    }
-    return true;
-}
-
 int chordBytes(int argc, char** argv)
 {
     if (argc != 1)
@@ -233,56 +205,22 @@ int chordBytes(int argc, char** argv)
         std::fprintf(stderr, "kvfc: cannot read %s\n", argv[0]);
         return 1;
     }
-    std::istringstream lines(text);
-    std::string line, out;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t comment = line.find('#');
-        if (comment != std::string::npos)
-            line.erase(comment);
-        std::istringstream words(line);
-        std::string first, rest;
-        if (!(words >> first))
-            continue;
-        std::getline(words, rest);
-        std::vector<int> bytes;
-        std::string error;
-        bool ok = true;
-        if (first == "pause") {
-            continue;
-        } else if (first == "hold") {
-            ok = false;
-            error = "held chords repeat in time; only the simulator plays them";
-        } else if (first == "press" || first == "release") {
-            ok = keyCodes(rest, &bytes, &error);
-            if (first == "release")
-                for (int& b : bytes)
-                    b |= KORVANTA_KEY_RELEASE;
-        } else if (first == "end") {
-            bytes.push_back(KORVANTA_KEY_CHORD_END);
-        } else if (first == "bytes") {
-            std::istringstream hex(rest);
-            std::string word;
-            while (ok && hex >> word) {
-                char* end = nullptr;
-                const unsigned long v = std::strtoul(word.c_str(), &end, 16);
-                ok = *end == '\0' && v <= 0xFF && !word.empty();
-                if (!ok)
-                    error = "'" + word + "' is not a hexadecimal byte";
-                bytes.push_back(static_cast<int>(v));
-            }
-        } else {
-            std::vector<int> codes;
-            ok = keyCodes(line, &codes, &error);
-            for (int c : codes)
-                bytes.push_back(c);
-            for (int c : codes)
-                bytes.push_back(c | KORVANTA_KEY_RELEASE);
-            bytes.push_back(KORVANTA_KEY_CHORD_END);
-        }
-        if (!ok) {
-            std::fprintf(stderr, "kvfc: %s:%d: %s\n", argv[0], number, error.c_str());
+    std::vector<ChordScriptStep> steps;
+    std::string error;
+    if (!ChordScript_parse(text, &steps, &error)) {
+        std::fprintf(stderr, "kvfc: %s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
+    std::string out;
+    for (const ChordScriptStep& step : steps) {
+        std::vector<uint8_t> bytes;
+        if (!ChordScriptStep_bytes(step, &bytes)) {
+            std::fprintf(stderr, "kvfc: %s: line %d: held chords repeat in time; only the simulator plays them\n",
+                         argv[0], step.line);
             return 1;
         }
+        if (step.kind == ChordScriptStep::PAUSE)
+            continue;
         for (size_t i = 0; i < bytes.size(); ++i) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
