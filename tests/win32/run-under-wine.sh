@@ -44,7 +44,16 @@ failed=0
 runTests() {
   local filter=$1; shift
   echo "== $filter"
-  if ! env "$@" "$wine" "$exe" --gtest_filter="$filter" --gtest_color=no; then
+  local output="$work/last-run.txt"
+  # Into a file, not a pipe: Wine's helper processes keep their inherited output open until
+  # the wineserver ends, so a reader of a pipe would wait for them.
+  if ! env "$@" "$wine" "$exe" --gtest_filter="$filter" --gtest_color=no >"$output" 2>&1; then
+    failed=1
+  fi
+  cat "$output"
+  # A filter that no longer matches any test must not pass quietly.
+  if grep -q 'Running 0 tests' "$output"; then
+    echo "no test matches $filter" >&2
     failed=1
   fi
 }
