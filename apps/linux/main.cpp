@@ -22,6 +22,7 @@
 #include "platform/linux/SettingsFile.h"
 #include "app/SetupLists.h"
 #include "input/KorvantaToKeyboard.h"
+#include "platform/linux/InstanceLock.h"
 #include "platform/linux/KeyOutputLinux.h"
 #include "platform/linux/SettingsLinux.h"
 #include "WakeUp.h"
@@ -82,18 +83,6 @@ std::string executablePath()
     return path;
 }
 
-// One copy per user: a lock held on a file for as long as the process lives.
-bool takeInstanceLock()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = runtime && runtime[0] == '/' ? std::string(runtime) + "/korvanta.lock"
-                                                     : "/tmp/korvanta-" + std::to_string(getuid()) + ".lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true; // no place for a lock: do not stop the user from typing
-    return flock(fd, LOCK_EX | LOCK_NB) == 0;
-}
-
 void report(const KorvantaEvent& event)
 {
     switch (event.type) {
@@ -111,7 +100,7 @@ void report(const KorvantaEvent& event)
 
 int run(const char* output)
 {
-    if (!takeInstanceLock()) {
+    if (!TakeInstanceLock()) {
         say("another korvanta is already running for this user; this one ends");
         return 1;
     }
