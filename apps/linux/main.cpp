@@ -158,7 +158,9 @@ int run(const char* output)
         }
     }
     say("exiting");
-    const int ended = ExitController(5000);
+    // The worker lets go of every key and closes the port before the key output is closed:
+    // nothing it still uses is closed under it.
+    const int ended = ExitController(EXIT_WAIT_UNTIL_ENDED);
     LinuxKeyOutput_close();
     WakeUp_close(wake);
     return ended ? 0 : 1;

@@ -26,9 +26,6 @@ namespace {
 // worker that outlives the tray still writes somewhere harmless.
 int wakeFd = -1;
 
-// How long Exit waits for the connection to end: a little more than one read of the port.
-constexpr int EXIT_WAIT_MILLISECONDS = 3000;
-
 void report(const Tray* tray, const std::string& line)
 {
     if (tray->reportOnStderr)
@@ -228,7 +225,9 @@ void Tray_openAbout(Tray* tray)
 void Tray_exit(Tray* tray)
 {
     report(tray, "exiting");
-    ExitController(EXIT_WAIT_MILLISECONDS);
+    // Until the worker has let go of every key and closed the port: main closes the key
+    // output after this, and must not close it under a running worker.
+    ExitController(EXIT_WAIT_UNTIL_ENDED);
     tray->mainIcon->hide();
     for (QSystemTrayIcon* icon : tray->lockIcons)
         icon->hide();

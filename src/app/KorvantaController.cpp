@@ -227,13 +227,22 @@ void ToggleConnection()
 
 int ExitController(int waitMilliseconds)
 {
+    // A long chord still being typed stops between two key events; the worker then sees the
+    // state, lets go of every key and closes the port.
+    InterruptK2K();
     disconnectKorvanta();
     Shared& s = shared();
     bool ended;
     {
         std::unique_lock<std::mutex> guard(s.lock);
-        ended = s.changed.wait_for(guard, std::chrono::milliseconds(waitMilliseconds > 0 ? waitMilliseconds : 0),
-                                   [&s] { return !s.workerRunning; });
+        const auto ready = [&s] { return !s.workerRunning; };
+        if (waitMilliseconds == EXIT_WAIT_UNTIL_ENDED) {
+            s.changed.wait(guard, ready);
+            ended = true;
+        } else {
+            ended = s.changed.wait_for(guard, std::chrono::milliseconds(waitMilliseconds > 0 ? waitMilliseconds : 0),
+                                       ready);
+        }
     }
     if (worker) {
         if (ended)

@@ -121,10 +121,14 @@ void disconnectKorvanta();
 void reconnectKorvanta();
 void ToggleConnection();
 
-// The program ends: disconnect, then wait at most `waitMilliseconds` for the worker thread
-// to end. Returns 1 when no worker runs any more; 0 when it still runs (it is left to end on
-// its own, within the port's read time-out once the chord input has started). Events still
-// queued are not handled.
+// The program ends: a chord being typed stops between two key events (InterruptK2K),
+// disconnect, then wait at most `waitMilliseconds` for the worker thread to end; with
+// EXIT_WAIT_UNTIL_ENDED as long as it takes (the worker lets go of every key and closes the
+// port, within one read time-out of the port once typing has stopped). Returns 1 when no
+// worker runs any more; 0 when it still runs (it is left to end on its own: the caller must
+// not close what the worker uses, such as the key output). Events still queued are not
+// handled.
+inline constexpr int EXIT_WAIT_UNTIL_ENDED = -1;
 int ExitController(int waitMilliseconds);
 
 // Takes the next event, waiting at most `waitMilliseconds` for one, and handles it: the

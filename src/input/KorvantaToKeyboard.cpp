@@ -118,6 +118,7 @@ int InitializeK2K(int millis, const char* port, uint8_t repeatParam, const char*
                   LockCallback lockCallback)
 {
     SetDelay(millis);
+    AllowTyping();
     status_reset(typing);
     // A failed open has closed the port itself; from here on every failure closes it.
     if (ErrorCode result = OpenKorvanta(port))
@@ -146,6 +147,8 @@ int TerminateK2K()
     // A modifier the typing still holds down would stay pressed for the system after the
     // connection ends, turning every key of the ordinary keyboard into a shortcut.
     ReleaseDeadKeys();
+    // A key of an instruction whose typing was interrupted between its key-down and key-up.
+    ReleaseHeldKeys();
     FlushKeyEvents();
     if (logic) {
         KvfLogic_delete(logic);
@@ -153,5 +156,7 @@ int TerminateK2K()
     }
     return CloseKorvanta();
 }
+
+void InterruptK2K() { RequestTypingStop(); }
 
 void SetCharacterTablePath(const char* path) { characterTablePath = path ? path : "VkKeyScanChars.txt"; }

@@ -19,9 +19,14 @@ int InitializeK2K(int millis, const char* port, uint8_t repeatParam, const char*
 // 0 after a byte or a time-out; any other code ends the connection.
 int ProcessK2K();
 
-// Lets go of every modifier key the typing holds down, frees the rule set and closes the
+// Lets go of every key the typing holds down (modifiers and an interrupted key), frees the rule set and closes the
 // port. Returns the result of closing the port.
 int TerminateK2K();
+
+// From any thread: the chord being typed stops between two key events and types nothing
+// more, no key stays down, and nothing is typed until the next InitializeK2K. The thread
+// that runs the connection still calls TerminateK2K as always.
+void InterruptK2K();
 
 // Where the character table is read from at the next InitializeK2K; the default is
 // "VkKeyScanChars.txt" in the working directory. The text is copied.

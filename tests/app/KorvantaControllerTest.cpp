@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ErrorCodes.h"
@@ -14,6 +15,8 @@
 #include "app/KorvantaController.h"
 #include "fakes/FakeSerialPort.h"
 #include "fakes/FakeSettings.h"
+#include "fakes/RecordedText.h"
+#include "output/Keyboard.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ struct Step {
 std::mutex lock;
 std::condition_variable changed;
 bool holdInitialize = false;
+bool typeLongChord = false; // ProcessK2K types 'A' for minutes, unless the typing is stopped
 int initializeResult = 0;
 int terminateResult = 0;
 std::deque<Step> script;
@@ -43,6 +47,7 @@ void reset()
 {
     std::lock_guard<std::mutex> guard(lock);
     holdInitialize = false;
+    typeLongChord = false;
     initializeResult = 0;
     terminateResult = 0;
     script.clear();
@@ -96,6 +101,20 @@ int process()
     std::unique_lock<std::mutex> guard(lock);
     if (calls.empty() || calls.back() != "process")
         calls.push_back("process"); // a run of calls is recorded once
+    if (typeLongChord) {
+        typeLongChord = false;
+        guard.unlock();
+        // The key output drops these events once the typing is stopped, as it does for the
+        // real chord input: this loop only ends early if they are dropped.
+        for (int i = 0; i < 100000; ++i) {
+            PressKey('A', 0x1E, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            ReleaseKey('A', 0x1E, 0);
+            if (IsTypingStopped())
+                break;
+        }
+        return 0;
+    }
     if (script.empty()) {
         changed.wait_for(guard, std::chrono::milliseconds(1));
         return 0;
@@ -384,6 +403,36 @@ TEST_F(KorvantaControllerTest, ExitWhileConnectedWaitsForTheWorkerToEnd)
     EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTING);
     next(KORVANTA_EVENT_DISCONNECTED);
     EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+}
+
+std::atomic<size_t> keyEventsSent{0};
+void countKeyEvent(size_t count) { keyEventsSent = count; }
+
+TEST_F(KorvantaControllerTest, ExitInTheMiddleOfALongChordStopsTheTypingAndWaitsUntilTheWorkerEnds)
+{
+    RecordingKeys_reset();
+    AllowTyping(); // the fake chord input does not start typing as the real one does
+    keyEventsSent = 0;
+    RecordingKeys_setEventHook(countKeyEvent);
+    {
+        std::lock_guard<std::mutex> guard(chord::lock);
+        chord::typeLongChord = true;
+    }
+    connectOnce();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (keyEventsSent < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(keyEventsSent, 20u) << "the chord types";
+    EXPECT_EQ(ExitController(EXIT_WAIT_UNTIL_ENDED), 1);
+    EXPECT_EQ(chord::recorded().back(), "terminate") << "the worker has ended the connection";
+    const size_t sent = RecordingKeys_events().size();
+    EXPECT_LT(sent, 2000u) << "the chord went on typing after the exit";
+    EXPECT_TRUE(RecordedText_keysLeftDown().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(RecordingKeys_events().size(), sent) << "nothing typed after the exit";
+    next(KORVANTA_EVENT_DISCONNECTED);
+    RecordingKeys_reset();
+    AllowTyping();
 }
 
 TEST_F(KorvantaControllerTest, ExitWhileReconnectingDoesNotStartANewConnection)

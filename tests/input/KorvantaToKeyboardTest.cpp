@@ -311,3 +311,80 @@ TEST_F(KorvantaToKeyboard, PortThatCannotBeOpened)
 }
 
 } // namespace
+
+namespace {
+
+size_t interruptAfterEvents;
+void interruptAtEvent(size_t count)
+{
+    if (count == interruptAfterEvents)
+        InterruptK2K();
+}
+
+} // namespace
+
+TEST_F(KorvantaToKeyboard, AnInterruptStopsALongChordBetweenTwoKeyEventsAndNothingMoreIsTyped)
+{
+    // One chord types a long text with shifted letters; the interrupt comes after each of the
+    // first events in turn, so also between Shift going down and the letter.
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += "Ba"; // a capital first: the first text of a connection starts with one
+    KvfFileRecords records;
+    records.components = {symbolComponent({stringRule(0x0001, 0, 0, text)})};
+    const std::string longRule = writeRuleFile("k2k-long.kvf", records);
+    const std::vector<uint8_t> chord = {0x08, 0x88, 0xFF};
+    for (size_t after : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 40u}) {
+        SCOPED_TRACE("interrupted after event " + std::to_string(after));
+        FakeSerialPort_reset();
+        FakeSerialPort_queueBytes(handshake);
+        ASSERT_EQ(initialize("/dev/ttyS0", longRule), 0);
+        RecordingKeys_reset();
+        interruptAfterEvents = after;
+        RecordingKeys_setEventHook(interruptAtEvent);
+        FakeSerialPort_queueBytes(chord);
+        while (FakeSerialPort_pendingReads() > 0)
+            ASSERT_EQ(ProcessK2K(), 0);
+        // Another chord after the interrupt types nothing either.
+        FakeSerialPort_queueBytes(chord);
+        while (FakeSerialPort_pendingReads() > 0)
+            ASSERT_EQ(ProcessK2K(), 0);
+        const std::vector<RecordedKeyEvent> events = RecordingKeys_events();
+        ASSERT_GE(events.size(), after);
+        for (size_t i = after; i < events.size(); ++i)
+            EXPECT_TRUE(events[i].flags & PLATFORM_KEY_UP) << "event " << i << " after the interrupt goes down";
+        EXPECT_LE(events.size(), after + 2) << "at most a letter and Shift go up";
+        EXPECT_EQ(TerminateK2K(), 0);
+        EXPECT_TRUE(keysLeftDown().empty());
+        EXPECT_EQ(RecordingKeys_flushes().back().events, RecordingKeys_events().size()) << "the key-ups leave";
+        EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+        EXPECT_TRUE(text.rfind(typed(), 0) == 0) << "typed " << typed() << ", not the start of the text";
+    }
+    // The next connection types the whole chord again.
+    RecordingKeys_reset();
+    FakeSerialPort_reset();
+    FakeSerialPort_queueBytes(handshake);
+    ASSERT_EQ(initialize("/dev/ttyS0", longRule), 0);
+    RecordingKeys_reset();
+    FakeSerialPort_queueBytes(chord);
+    while (FakeSerialPort_pendingReads() > 0)
+        ASSERT_EQ(ProcessK2K(), 0);
+    EXPECT_TRUE(typed() == text) << "typed " << typed().size() << " of " << text.size() << " characters";
+    EXPECT_TRUE(keysLeftDown().empty());
+    EXPECT_EQ(TerminateK2K(), 0);
+}
+
+TEST_F(KorvantaToKeyboard, AnInterruptAfterAChordThatHoldsAModifierLetsGoOfItAtTheEnd)
+{
+    // Control is held by one chord (a dead key); the interrupt must not keep its key-up back.
+    connectAndType({0x27, 0xA7, 0xFF});
+    EXPECT_EQ(keysLeftDown(), std::vector<int>{0x11});
+    InterruptK2K();
+    FakeSerialPort_queueBytes({0x08, 0x04, 0x88, 0x84, 0xFF});
+    while (FakeSerialPort_pendingReads() > 0)
+        ASSERT_EQ(ProcessK2K(), 0);
+    EXPECT_EQ(TerminateK2K(), 0);
+    EXPECT_TRUE(keysLeftDown().empty());
+    for (const RecordedKeyEvent& e : RecordingKeys_events())
+        EXPECT_NE(e.code, 'X') << "nothing typed after the interrupt";
+}

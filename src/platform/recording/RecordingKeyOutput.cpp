@@ -16,6 +16,7 @@ struct Recorder {
     int numLock = 1;
     int16_t vkKeyScan[256];
     unsigned scanCodes[256];
+    void (*eventHook)(size_t) = nullptr;
 };
 
 // The US layout: which key types each character, and whether it needs Shift.
@@ -85,6 +86,7 @@ void RecordingKeys_reset()
     r.numLock = 1;
     defaultLayout(r.vkKeyScan);
     defaultScanCodes(r.scanCodes);
+    r.eventHook = nullptr;
 }
 
 const std::vector<RecordedKeyEvent>& RecordingKeys_events() { return recorder().events; }
@@ -112,7 +114,11 @@ void PlatformKeys_sendKeyEvent(uint8_t virtualKey, uint8_t scanCode, int flags)
     Recorder& r = recorder();
     r.events.push_back(RecordedKeyEvent{virtualKey, scanCode, flags});
     r.clockReadsBeforeEvents.push_back(r.clockReads);
+    if (r.eventHook)
+        r.eventHook(r.events.size());
 }
+
+void RecordingKeys_setEventHook(void (*hook)(size_t eventCount)) { recorder().eventHook = hook; }
 
 void PlatformKeys_flush()
 {

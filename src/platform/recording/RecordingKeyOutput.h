@@ -48,5 +48,10 @@ void RecordingKeys_setNumLock(int state);
 // The layout's answer for one character: low byte the virtual-key code, bit 8 Shift; -1 none.
 void RecordingKeys_setVkKeyScan(char c, int16_t result);
 
+// Called after every recorded event with the number of events recorded so far, on the
+// thread that sent it; null (the default) for none. A test uses it to act in the middle of
+// typing, or to slow the typing down.
+void RecordingKeys_setEventHook(void (*hook)(size_t eventCount));
+
 // The scan code returned for a virtual key (the whole value; the caller uses its low byte).
 void RecordingKeys_setScanCode(unsigned virtualKey, unsigned scan);
