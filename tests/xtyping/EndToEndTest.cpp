@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -204,6 +208,80 @@ TEST(EndToEndText, TheTextOutputWritesWhatTheKeysType)
     EXPECT_EQ(front.readAll(10000),
               "Hello world \xC3\xBC" "ber" + erased + " caf\xC3\xA9. Lazy d\xC3\xA9j\xC3\xA0{Ctrl+C}@world{F24}\n");
     simulator.stop();
+}
+
+// The headless program typing one chord that takes minutes (a long text, a key delay), ended
+// with SIGTERM in the middle: it stops between two key events, leaves no key down in the X
+// server, and nothing more reaches the window after it has ended.
+TEST(EndToEndExit, SigtermInTheMiddleOfALongChordLeavesNoKeyDownAndTypesNothingMore)
+{
+    if (!XSession_display())
+        GTEST_SKIP() << "no test display: KORVANTA_TEST_DISPLAY is set by scripts/test";
+    ASSERT_TRUE(XSession_setLayout("us"));
+    const std::string home = TestFiles_path("e2e-exit-home");
+    std::string said;
+    ASSERT_EQ(ChildProcess_run({"/bin/rm", "-rf", home}, &said), 0);
+    ASSERT_EQ(ChildProcess_run({"/bin/mkdir", "-p", home + "/boosters", home + "/runtime"}, &said), 0);
+    // One booster rule, loaded before the program's own files: F1 types "Aa" 20000 times.
+    KvfSymbolRuleRecord longText = symbol(0x0001, 2);
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "Aa";
+    longText.text = text;
+    longText.spaceBefore = 2;
+    KvfComponentRecords symbols;
+    symbols.name = "symbols";
+    symbols.symbolRules = {longText};
+    KvfFileRecords booster;
+    booster.components = {symbols};
+    const std::vector<unsigned char> bytes = KvfWriter_encodeFile(booster);
+    std::ofstream(home + "/boosters/long.bst", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                        static_cast<std::streamsize>(bytes.size()));
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+
+    std::string why, port;
+    ChildProcess simulator;
+    ASSERT_TRUE(simulator.start({KORVANTA_SIM, "--version-text", VERSION_TEXT,
+                                 TestFiles_write("e2e-exit-script.txt", "F1\npause 60000\n")},
+                                &why))
+        << why;
+    ASSERT_TRUE(simulator.readLine(&port, 10000));
+    ASSERT_EQ(ChildProcess_run({KORVANTA_PROGRAM, "init", port}, &said), 0);
+    ASSERT_EQ(ChildProcess_run({KORVANTA_PROGRAM, "booster-folder", home + "/boosters"}, &said), 0);
+    ASSERT_EQ(ChildProcess_run({KORVANTA_PROGRAM, "select", "long"}, &said), 0);
+    // A key delay, so that the chord types for minutes.
+    const std::string settingsPath = home + "/korvanta/korvanta.ini";
+    std::stringstream settings;
+    settings << std::ifstream(settingsPath).rdbuf();
+    std::string ini = settings.str();
+    const size_t at = ini.find("KeyboardEventDelay=0");
+    ASSERT_NE(at, std::string::npos) << ini;
+    ini.replace(at, 20, "KeyboardEventDelay=20000");
+    std::ofstream(settingsPath) << ini;
+
+    XSink sink;
+    ASSERT_TRUE(sink.start("e2e-exit", &why)) << why;
+    ChildProcess program;
+    ASSERT_TRUE(program.start({KORVANTA_PROGRAM, "--output", "x11"}, &why)) << why;
+    // Until the X server has a key of the chord down (the sink writes what it got at its end).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool typing = false;
+    while (!typing && std::chrono::steady_clock::now() < deadline)
+        typing = !XSession_pressedKeys().empty();
+    ASSERT_TRUE(typing) << "the chord is not typed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(4)) << "it ends within a read time-out";
+    EXPECT_EQ(XSession_pressedKeys(), "");
+    const std::string typed = sink.finish(700);
+    EXPECT_FALSE(typed.empty());
+    EXPECT_LT(typed.size(), text.size() / 2) << "the chord was not interrupted";
+    EXPECT_EQ(text.rfind(typed, 0), 0u) << "what arrived is the start of the text: " << typed;
+    simulator.stop();
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace
