@@ -100,10 +100,14 @@ void report(const KorvantaEvent& event)
 
 int run(const char* output)
 {
-    if (!TakeInstanceLock()) {
+    std::string lockProblem;
+    const int lock = TakeInstanceLock(&lockProblem);
+    if (lock == INSTANCE_LOCK_HELD) {
         say("another korvanta is already running for this user; this one ends");
         return 1;
     }
+    if (lock == INSTANCE_LOCK_UNKNOWN)
+        say("cannot tell whether another korvanta runs for this user (%s); this one runs anyway", lockProblem);
     char error[256] = "";
     if (LinuxKeyOutput_choose(output, error, sizeof error) == LINUX_KEY_OUTPUT_NONE) {
         say("no key output: %s", error);

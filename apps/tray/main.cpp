@@ -73,10 +73,15 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--output") == 0)
             output = argv[++i];
     }
-    if (!TakeInstanceLock()) {
+    std::string lockProblem;
+    const int lock = TakeInstanceLock(&lockProblem);
+    if (lock == INSTANCE_LOCK_HELD) {
         std::fprintf(stderr, "korvanta-tray: korvanta already runs for this user; this one ends\n");
         return 1;
     }
+    if (lock == INSTANCE_LOCK_UNKNOWN)
+        std::fprintf(stderr, "korvanta-tray: cannot tell whether korvanta already runs for this user (%s); "
+                             "this one runs anyway\n", lockProblem.c_str());
     // Qt reads its own options; ours it leaves alone.
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvanta-tray");
