@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/ErrorCodes.h"
+#include "output/Keyboard.h"
 
 namespace {
 
@@ -244,6 +245,9 @@ int ExitController(int waitMilliseconds)
                                        ready);
         }
     }
+    // No thread types any more: the interrupt is over.
+    if (ended)
+        AllowTyping();
     if (worker) {
         if (ended)
             worker->join();

@@ -150,6 +150,8 @@ int TerminateK2K()
     // A key of an instruction whose typing was interrupted between its key-down and key-up.
     ReleaseHeldKeys();
     FlushKeyEvents();
+    // An interrupt ends with its connection.
+    AllowTyping();
     if (logic) {
         KvfLogic_delete(logic);
         logic = nullptr;

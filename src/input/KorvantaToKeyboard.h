@@ -24,8 +24,8 @@ int ProcessK2K();
 int TerminateK2K();
 
 // From any thread: the chord being typed stops between two key events and types nothing
-// more, no key stays down, and nothing is typed until the next InitializeK2K. The thread
-// that runs the connection still calls TerminateK2K as always.
+// more, and no key stays down. The thread that runs the connection still calls TerminateK2K
+// as always, which ends the interrupt.
 void InterruptK2K();
 
 // Where the character table is read from at the next InitializeK2K; the default is
