@@ -80,8 +80,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (lock == INSTANCE_LOCK_UNKNOWN)
-        std::fprintf(stderr, "korvanta-tray: cannot tell whether korvanta already runs for this user (%s); "
-                             "this one runs anyway\n", lockProblem.c_str());
+        std::fprintf(stderr,
+                     "korvanta-tray: cannot tell whether korvanta already runs for this user (%s); "
+                     "this one runs anyway\n",
+                     lockProblem.c_str());
     // Qt reads its own options; ours it leaves alone.
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvanta-tray");

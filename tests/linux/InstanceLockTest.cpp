@@ -38,7 +38,8 @@ protected:
     std::string home;
     void SetUp() override
     {
-        home = TestFiles_path("instance-lock-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        home = TestFiles_path("instance-lock-" +
+                              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         ASSERT_EQ(std::system(("rm -rf '" + home + "' && mkdir -p '" + home + "'").c_str()), 0);
     }
     void TearDown() override { std::system(("chmod -R u+w '" + home + "'; rm -rf '" + home + "'").c_str()); }
@@ -49,7 +50,7 @@ TEST_F(InstanceLockFolder, TheFirstCopyTakesTheLockAndASecondIsTold)
     const std::string path = InstanceLock_path(nullptr, nullptr, home.c_str());
     std::string why;
     EXPECT_EQ(InstanceLock_take(path, &why), INSTANCE_LOCK_TAKEN) << why;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((home + "/.local/state/korvanta").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "the folder is made for the user alone";
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -80,7 +81,7 @@ TEST_F(InstanceLockFolder, AFileOrFolderThatIsNotPrivateIsRefusedWithAReason)
         EXPECT_EQ(InstanceLock_take(folder + "/korvanta.lock", &why), INSTANCE_LOCK_UNKNOWN);
         EXPECT_NE(why.find(folder), std::string::npos) << why;
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0) << "the link was not followed";
 }

@@ -16,7 +16,7 @@ bool isAbsolute(const char* path) { return path && path[0] == '/'; }
 // Makes the folder and any missing parent, each 0700.
 bool makeFolders(const std::string& folder)
 {
-    for (size_t at = folder.find('/', 1); ; at = folder.find('/', at + 1)) {
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
         const std::string part = folder.substr(0, at);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
@@ -31,7 +31,7 @@ std::string because(const std::string& what, int error) { return what + ": " + s
 // lock file.
 bool folderIsPrivate(const std::string& folder, std::string* why)
 {
-    struct stat st{};
+    struct stat st {};
     if (lstat(folder.c_str(), &st) != 0) {
         *why = because(folder, errno);
         return false;
@@ -76,7 +76,7 @@ int InstanceLock_take(const std::string& path, std::string* why)
         *why = because("cannot open " + path, errno);
         return INSTANCE_LOCK_UNKNOWN;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
         close(fd);
         *why = path + " is not a file of this user";
