@@ -204,8 +204,8 @@ Spread floorFirst; // the floor measured in this run, for the ratios
 
 void printSpread(const char* name, const char* which, const Spread& s, size_t chords, bool againstFloor)
 {
-    std::printf("%-26s %-5s %4zu/%zu  p50 %7.1f  p90 %7.1f  p99 %8.1f us", name, which, s.count, chords, s.p50,
-                s.p90, s.p99);
+    std::printf("%-26s %-5s %4zu/%zu  p50 %7.1f  p90 %7.1f  p99 %8.1f us", name, which, s.count, chords, s.p50, s.p90,
+                s.p99);
     if (againstFloor && floorFirst.count > 0 && s.count > 0)
         std::printf("   x floor: p50 %4.2f  p90 %4.2f  p99 %4.2f", s.p50 / floorFirst.p50, s.p90 / floorFirst.p90,
                     s.p99 / floorFirst.p99);
@@ -360,7 +360,8 @@ Latency runText(const char* chord, size_t chords, const std::string& rules)
     char message[512];
     LinuxKeyOutput_setTextStream(stream);
     if (sim.start(writeFile("script.txt", script(chord, chords))) &&
-        LinuxKeyOutput_choose("text", message, sizeof message) == LINUX_KEY_OUTPUT_TEXT && connect(sim.port, rules) == 0) {
+        LinuxKeyOutput_choose("text", message, sizeof message) == LINUX_KEY_OUTPUT_TEXT &&
+        connect(sim.port, rules) == 0) {
         while (!ended && ProcessK2K() == 0) {
         }
         TerminateK2K();
@@ -395,7 +396,8 @@ int main(int argc, char** argv)
         if (pipe(fds) != 0 || fcntl(fds[0], F_SETFD, FD_CLOEXEC) != 0)
             return 1;
         std::string error;
-        if (!xvfb.start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp"}, &error))
+        if (!xvfb.start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp"},
+                        &error))
             return 1;
         close(fds[1]);
         // The number and then its line end, perhaps in two writes; the pipe stays open until
@@ -419,7 +421,8 @@ int main(int argc, char** argv)
     const std::string rules = ruleFile();
 
     std::printf("key output latency: a chord's last byte written to the engine's line -> the first and the last\n"
-                "key (or text) of its typing arrives; %zu chords each\n", chords);
+                "key (or text) of its typing arrives; %zu chords each\n",
+                chords);
     const Latency floor = runFloor(chords);
     report("floor (1 key, 1 flush)", floor, chords, false);
     floorFirst = floor.first;

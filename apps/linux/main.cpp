@@ -86,15 +86,10 @@ std::string executablePath()
 void report(const KorvantaEvent& event)
 {
     switch (event.type) {
-    case KORVANTA_EVENT_LOCK_CHANGED:
-        say("locks: %s", GetLockText(event.lockFlags));
-        break;
+    case KORVANTA_EVENT_LOCK_CHANGED: say("locks: %s", GetLockText(event.lockFlags)); break;
     case KORVANTA_EVENT_ERROR:
-    case KORVANTA_EVENT_SETTINGS_MISSING:
-        say("%s", event.title + ": " + event.text);
-        break;
-    default:
-        break;
+    case KORVANTA_EVENT_SETTINGS_MISSING: say("%s", event.title + ": " + event.text); break;
+    default: break;
     }
 }
 
@@ -127,7 +122,8 @@ int run(const char* output)
     StartController();
     if (GetKorvantaState() == KORVANTA_DISCONNECTED && GetConnectionsFailed() > 0)
         say("%s", "the last connection attempt failed, so it does not connect by itself: "
-                  "send SIGUSR1 (kill -USR1 " + std::to_string(getpid()) + ") to connect");
+                  "send SIGUSR1 (kill -USR1 " +
+                      std::to_string(getpid()) + ") to connect");
     int shownState = -1;
     for (bool stop = false;;) {
         const int state = GetKorvantaState();
@@ -202,7 +198,8 @@ void show(SetupLists* setup)
     std::printf("booster folder: %s\n", setup->boosterFolder.c_str());
     std::printf("active files, in load order:\n");
     for (int index : setup->selectedItems)
-        std::printf("  %c %s\n", FileList_getType(setup->selectedList, index), FileList_getName(setup->selectedList, index));
+        std::printf("  %c %s\n", FileList_getType(setup->selectedList, index),
+                    FileList_getName(setup->selectedList, index));
     printList("languages", setup->languageList, setup->languageItems, setup->languageItem);
     printList("symbols", setup->symbolsList, setup->symbolsItems, setup->symbolsItem);
     printList("boosters not active", setup->boosterList, setup->selectableItems, -1);

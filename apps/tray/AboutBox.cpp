@@ -16,7 +16,8 @@ QDialog* AboutBox_create(QWidget* parent)
     auto* icon = new QLabel;
     icon->setPixmap(Picture_pixmap(PICTURE_CONNECTED, 64));
     auto* name = new QLabel("<b>Korvanta</b>");
-    auto* line = new QLabel("Types the chords of the Korvanta chord keyboard\ninto the application that has the focus.");
+    auto* line =
+        new QLabel("Types the chords of the Korvanta chord keyboard\ninto the application that has the focus.");
     auto* ok = new QPushButton("OK");
     ok->setObjectName("aboutOk");
     ok->setDefault(true);

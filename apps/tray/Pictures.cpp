@@ -119,53 +119,25 @@ void paintSpeed(QPainter& p)
 void paint(QPainter& p, Picture picture)
 {
     switch (picture) {
-    case PICTURE_CONNECTED:
-        paintKeyboard(p, LIVE);
-        break;
+    case PICTURE_CONNECTED: paintKeyboard(p, LIVE); break;
     case PICTURE_DISCONNECTED:
         paintKeyboard(p, DEAD);
         p.setPen(QPen(ALARM, 7, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(10, 58), QPointF(54, 8));
         break;
-    case PICTURE_CAPS_LOCK:
-        paintLetter(p, "A");
-        break;
-    case PICTURE_FUNC_LOCK:
-        paintLetter(p, "F");
-        break;
-    case PICTURE_NUM_LOCK:
-        paintLetter(p, "1");
-        break;
-    case PICTURE_KSHIFT_LOCK:
-        paintLetter(p, "K");
-        break;
-    case PICTURE_SETUP:
-        paintKeyboard(p, LOCK);
-        break;
-    case PICTURE_DELAY:
-        paintDelay(p);
-        break;
-    case PICTURE_SPEED:
-        paintSpeed(p);
-        break;
-    case PICTURE_BROWSE:
-        paintFolder(p);
-        break;
-    case PICTURE_REFRESH:
-        paintRefresh(p);
-        break;
-    case PICTURE_SELECT:
-        paintArrow(p, 0);
-        break;
-    case PICTURE_UNSELECT:
-        paintArrow(p, 180);
-        break;
-    case PICTURE_UP:
-        paintArrow(p, 90);
-        break;
-    case PICTURE_DOWN:
-        paintArrow(p, 270);
-        break;
+    case PICTURE_CAPS_LOCK: paintLetter(p, "A"); break;
+    case PICTURE_FUNC_LOCK: paintLetter(p, "F"); break;
+    case PICTURE_NUM_LOCK: paintLetter(p, "1"); break;
+    case PICTURE_KSHIFT_LOCK: paintLetter(p, "K"); break;
+    case PICTURE_SETUP: paintKeyboard(p, LOCK); break;
+    case PICTURE_DELAY: paintDelay(p); break;
+    case PICTURE_SPEED: paintSpeed(p); break;
+    case PICTURE_BROWSE: paintFolder(p); break;
+    case PICTURE_REFRESH: paintRefresh(p); break;
+    case PICTURE_SELECT: paintArrow(p, 0); break;
+    case PICTURE_UNSELECT: paintArrow(p, 180); break;
+    case PICTURE_UP: paintArrow(p, 90); break;
+    case PICTURE_DOWN: paintArrow(p, 270); break;
     }
 }
 
@@ -193,15 +165,10 @@ QIcon Picture_icon(Picture picture)
 Picture Picture_ofLock(int lockFlag)
 {
     switch (lockFlag) {
-    case LOCK_CAPS:
-        return PICTURE_CAPS_LOCK;
-    case LOCK_FUNC:
-        return PICTURE_FUNC_LOCK;
-    case LOCK_NUM:
-        return PICTURE_NUM_LOCK;
-    case LOCK_KSHIFT:
-        return PICTURE_KSHIFT_LOCK;
-    default:
-        return PICTURE_DISCONNECTED;
+    case LOCK_CAPS: return PICTURE_CAPS_LOCK;
+    case LOCK_FUNC: return PICTURE_FUNC_LOCK;
+    case LOCK_NUM: return PICTURE_NUM_LOCK;
+    case LOCK_KSHIFT: return PICTURE_KSHIFT_LOCK;
+    default: return PICTURE_DISCONNECTED;
     }
 }

@@ -188,7 +188,8 @@ void onUser(SetupWindow* w, Operation operation)
 
 void chooseBoosterFolder(SetupWindow* w)
 {
-    const QString folder = QFileDialog::getExistingDirectory(w->dialog, "Select a Booster folder", w->boosterFolder->text());
+    const QString folder =
+        QFileDialog::getExistingDirectory(w->dialog, "Select a Booster folder", w->boosterFolder->text());
     if (folder.isEmpty())
         return;
     w->boosterFolder->setText(folder);
@@ -199,9 +200,7 @@ void chooseBoosterFolder(SetupWindow* w)
 
 void connectControls(SetupWindow* w)
 {
-    const auto sliders = [w] {
-        SetupLists_setRepeat(w->lists, w->repeatDelay->value(), w->repeatSpeed->value());
-    };
+    const auto sliders = [w] { SetupLists_setRepeat(w->lists, w->repeatDelay->value(), w->repeatSpeed->value()); };
     QObject::connect(w->repeatDelay, &QSlider::valueChanged, w->dialog, [w, sliders] { onUser(w, sliders); });
     QObject::connect(w->repeatSpeed, &QSlider::valueChanged, w->dialog, [w, sliders] { onUser(w, sliders); });
     QObject::connect(w->language, &QComboBox::currentIndexChanged, w->dialog,
@@ -220,10 +219,13 @@ void connectControls(SetupWindow* w)
     QObject::connect(w->refresh, &QToolButton::clicked, w->dialog,
                      [w] { onUser(w, [w] { SetupLists_refreshBoosters(w->lists); }); });
     QObject::connect(w->browse, &QToolButton::clicked, w->dialog, [w] { chooseBoosterFolder(w); });
-    QObject::connect(w->select, &QToolButton::clicked, w->dialog, [w] { onUser(w, [w] { SetupLists_select(w->lists); }); });
-    QObject::connect(w->unselect, &QToolButton::clicked, w->dialog, [w] { onUser(w, [w] { SetupLists_unselect(w->lists); }); });
+    QObject::connect(w->select, &QToolButton::clicked, w->dialog,
+                     [w] { onUser(w, [w] { SetupLists_select(w->lists); }); });
+    QObject::connect(w->unselect, &QToolButton::clicked, w->dialog,
+                     [w] { onUser(w, [w] { SetupLists_unselect(w->lists); }); });
     QObject::connect(w->up, &QToolButton::clicked, w->dialog, [w] { onUser(w, [w] { SetupLists_moveUp(w->lists); }); });
-    QObject::connect(w->down, &QToolButton::clicked, w->dialog, [w] { onUser(w, [w] { SetupLists_moveDown(w->lists); }); });
+    QObject::connect(w->down, &QToolButton::clicked, w->dialog,
+                     [w] { onUser(w, [w] { SetupLists_moveDown(w->lists); }); });
     QObject::connect(w->ok, &QPushButton::clicked, w->dialog, [w] {
         SetupWindow_apply(w);
         w->dialog->accept();
@@ -287,7 +289,4 @@ void SetupWindow_apply(SetupWindow* window)
     reconnectKorvanta();
 }
 
-void OpenHelp()
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(GetHelpFile())));
-}
+void OpenHelp() { QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(GetHelpFile()))); }

@@ -36,10 +36,7 @@ void report(const Tray* tray, const std::string& line)
 }
 
 // Menu texts take '&' as the mark of a shortcut letter; a name's own '&' is doubled.
-QString menuText(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.c_str()).replace("&", "&&");
-}
+QString menuText(const std::string& text) { return QString::fromLocal8Bit(text.c_str()).replace("&", "&&"); }
 
 void showError(const std::string& title, const std::string& text)
 {
@@ -102,10 +99,11 @@ Tray* Tray_create(bool reportOnStderr)
     tray->mainIcon = new QSystemTrayIcon;
     tray->mainIcon->setContextMenu(tray->menu);
     // The left button opens the same menu as the right one.
-    QObject::connect(tray->mainIcon, &QSystemTrayIcon::activated, tray->menu, [tray](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger)
-            tray->menu->popup(QCursor::pos());
-    });
+    QObject::connect(tray->mainIcon, &QSystemTrayIcon::activated, tray->menu,
+                     [tray](QSystemTrayIcon::ActivationReason why) {
+                         if (why == QSystemTrayIcon::Trigger)
+                             tray->menu->popup(QCursor::pos());
+                     });
     for (int i = 0; i < 4; ++i) {
         tray->lockIcons[i] = new QSystemTrayIcon(Picture_icon(Picture_ofLock(LOCK_NAMES[i].flag)));
         tray->lockIcons[i]->setToolTip(LOCK_NAMES[i].name);

@@ -107,7 +107,18 @@ std::vector<TypingCase> parseCaseFile(const std::filesystem::path& path)
     bool ok = false;
     const std::string text = readFile(path, &ok);
     if (!ok) {
-        cases.push_back({testNameOf(stem, "unreadable"), fileName, {}, "", 0, false, "", false, "", false, {}, 1,
+        cases.push_back({testNameOf(stem, "unreadable"),
+                         fileName,
+                         {},
+                         "",
+                         0,
+                         false,
+                         "",
+                         false,
+                         "",
+                         false,
+                         {},
+                         1,
                          "cannot read " + path.string()});
         return cases;
     }
@@ -255,8 +266,8 @@ std::string recordedEvents()
 std::vector<int> lockReports;
 void recordLocks(int flags) { lockReports.push_back(flags); }
 
-const std::vector<uint8_t> handshake = {0xEE, 0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':',
-                                        '1', '\r', '\n', 0xFA, 0xAA, 0xFA, 0xFA};
+const std::vector<uint8_t> handshake = {0xEE, 0xEE, 0xFA, 'K', 'R',  '7',  '3',  '0',  '2',  '|',
+                                        'H',  'W',  ':',  '1', '\r', '\n', 0xFA, 0xAA, 0xFA, 0xFA};
 
 class ChordCase : public ::testing::TestWithParam<TypingCase> {
 protected:
@@ -290,8 +301,8 @@ TEST_P(ChordCase, TypesWhatTheCaseExpects)
 
     std::vector<ChordScriptStep> steps;
     std::string error;
-    ASSERT_TRUE(ChordScript_parse(c.script, &steps, &error)) << c.place << ": script " << error << " (line 1 is file line "
-                                                             << c.scriptLine << ")";
+    ASSERT_TRUE(ChordScript_parse(c.script, &steps, &error))
+        << c.place << ": script " << error << " (line 1 is file line " << c.scriptLine << ")";
     std::vector<uint8_t> bytes;
     for (const ChordScriptStep& step : steps)
         ASSERT_TRUE(ChordScriptStep_bytes(step, &bytes)) << c.place << ": held chords need a clock; write the bytes";

@@ -12,10 +12,7 @@
 
 namespace {
 
-KvfFileRecords compileSample(const SampleRules& sample)
-{
-    return compileOrFail(sampleSource(sample), sample.source);
-}
+KvfFileRecords compileSample(const SampleRules& sample) { return compileOrFail(sampleSource(sample), sample.source); }
 
 TEST(SampleRules, CompileWithoutErrorsOrWarnings)
 {

@@ -246,8 +246,8 @@ private slots:
         choose(tray->connectItem); // grayed: nothing happens
         chord::letGo();
         // The worker's event reaches the tray through the wake hook alone.
-        QTRY_COMPARE(menuOf(tray->menu), (QStringList{"*english", "-", "&Configure Korvanta", "&Help", "&About",
-                                                      "-", "Disconnect", "-", "&Exit"}));
+        QTRY_COMPARE(menuOf(tray->menu), (QStringList{"*english", "-", "&Configure Korvanta", "&Help", "&About", "-",
+                                                      "Disconnect", "-", "&Exit"}));
         QCOMPARE(tray->mainIcon->toolTip(), QString("english"));
         QCOMPARE(FakeSettings_get(SETTING_CONNECTIONS_FAILED).value_or(""), std::string("0"));
         QCOMPARE(chord::started(), (std::vector<std::string>{"COM1 43 english.kvf standard.kvf words.bst"}));
@@ -418,10 +418,10 @@ private slots:
             int row;
             bool unselect, up, down;
         } cases[] = {
-            {0, true, false, true},  // a booster, first
-            {1, false, true, true},  // the language
-            {2, false, true, true},  // the symbols
-            {3, true, true, false},  // a booster, last
+            {0, true, false, true}, // a booster, first
+            {1, false, true, true}, // the language
+            {2, false, true, true}, // the symbols
+            {3, true, true, false}, // a booster, last
         };
         QVERIFY(!setup->unselect->isEnabled() && !setup->up->isEnabled() && !setup->down->isEnabled());
         for (const auto& c : cases) {

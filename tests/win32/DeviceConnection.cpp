@@ -73,8 +73,8 @@ void DeviceConnection_typeChordsAcrossASilence(const char* port)
     while (result == 0 && RecordedText_typed() == "Hello" && Clock::now() - start < std::chrono::seconds(8)) {
         const auto before = Clock::now();
         result = ProcessK2K();
-        const long step = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count());
+        const long step =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count());
         longestStep = std::max(longestStep, step);
     }
     EXPECT_EQ(result, 0);

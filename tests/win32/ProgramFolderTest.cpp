@@ -32,15 +32,15 @@ TEST_P(ProgramFolderFromPath, CutsAfterTheLastBackslash)
 // The longest folder whose "manual\index.htm" still fits 260 bytes with its NUL: 243 characters.
 std::string folderOfLength(size_t length) { return "C:\\" + std::string(length - 4, 'f') + "\\"; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ProgramFolderFromPath,
-    ::testing::Values(ModulePathCase{"C:\\Program Files\\Korvanta\\Korvanta.exe", 1, "C:\\Program Files\\Korvanta\\"},
-                      ModulePathCase{"C:\\Korvanta.exe", 1, "C:\\"},
-                      ModulePathCase{"\\\\server\\share\\k.exe", 1, "\\\\server\\share\\"},
-                      ModulePathCase{"Korvanta.exe", 0, ""}, ModulePathCase{"", 0, ""},
-                      ModulePathCase{folderOfLength(243) + "k.exe", 1, folderOfLength(243)},
-                      ModulePathCase{folderOfLength(244) + "k.exe", 0, ""},
-                      ModulePathCase{folderOfLength(258) + "k.exe", 0, ""}));
+INSTANTIATE_TEST_SUITE_P(Paths, ProgramFolderFromPath,
+                         ::testing::Values(ModulePathCase{"C:\\Program Files\\Korvanta\\Korvanta.exe", 1,
+                                                          "C:\\Program Files\\Korvanta\\"},
+                                           ModulePathCase{"C:\\Korvanta.exe", 1, "C:\\"},
+                                           ModulePathCase{"\\\\server\\share\\k.exe", 1, "\\\\server\\share\\"},
+                                           ModulePathCase{"Korvanta.exe", 0, ""}, ModulePathCase{"", 0, ""},
+                                           ModulePathCase{folderOfLength(243) + "k.exe", 1, folderOfLength(243)},
+                                           ModulePathCase{folderOfLength(244) + "k.exe", 0, ""},
+                                           ModulePathCase{folderOfLength(258) + "k.exe", 0, ""}));
 
 TEST(ProgramFolder, IsTheFolderOfThisProgram)
 {

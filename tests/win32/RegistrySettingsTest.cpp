@@ -76,7 +76,8 @@ TEST_F(RegistrySettings, ReadsEveryValue)
     EXPECT_EQ(GetRepeatParam(), 43);
     EXPECT_STREQ(GetBoosterFolder(), "C:\\Boosters");
     EXPECT_STREQ(GetActivePort(), "COM7");
-    EXPECT_EQ(activeFiles(), (std::vector<std::pair<char, std::string>>{{'l', "Alpha"}, {'s', "Beta"}, {'b', "Gamma"}}));
+    EXPECT_EQ(activeFiles(),
+              (std::vector<std::pair<char, std::string>>{{'l', "Alpha"}, {'s', "Beta"}, {'b', "Gamma"}}));
     const std::string folder = GetProgramFolder();
     EXPECT_EQ(std::string(GetLanguageFolder()), folder + "language");
     EXPECT_EQ(std::string(GetSymbolsFolder()), folder + "symbols");
@@ -144,8 +145,7 @@ TEST_P(StoredValues, ReadAsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StoredValues,
-    ::testing::Values(StoredValue{"TextWithoutNul", REG_SZ, "COM3", "COM3"},
-                      StoredValue{"Empty", REG_SZ, "", ""},
+    ::testing::Values(StoredValue{"TextWithoutNul", REG_SZ, "COM3", "COM3"}, StoredValue{"Empty", REG_SZ, "", ""},
                       StoredValue{"ExpandableText", REG_EXPAND_SZ, std::string("COM4\0", 5), "COM4"},
                       StoredValue{"Binary", REG_BINARY, "COM5", "COM5"},
                       StoredValue{"Number", REG_DWORD, std::string("AB\0\0", 4), "AB"},

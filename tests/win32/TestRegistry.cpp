@@ -19,9 +19,9 @@ void TestRegistry_set(const char* key, const char* name, DWORD type, const std::
         created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, &h,
                                   nullptr);
     ASSERT_EQ(created, ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExA(h, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                             static_cast<DWORD>(data.size())),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegSetValueExA(h, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())),
+        ERROR_SUCCESS);
     RegCloseKey(h);
 }
 

@@ -20,37 +20,36 @@
 
 namespace {
 
-const char* usage =
-    "usage: korvanta-replay [--chars FILE] [--numlock on|off] [--delay N] RULEFILE...\n"
-    "\n"
-    "Reads device bytes from standard input as hexadecimal pairs separated by white space\n"
-    "('#' starts a comment to the end of the line) and puts them through the engine as one\n"
-    "connection: the rule files are loaded in the order given, every byte goes through chord\n"
-    "collection, interpretation and key output, and at the end of input the connection ends\n"
-    "(held modifier keys are released). Key queries are answered for a US keyboard layout.\n"
-    "\n"
-    "  --chars FILE     character table (default: the printable ASCII characters 0x20-0x7E)\n"
-    "  --numlock on|off Num Lock state of the system (default on)\n"
-    "  --delay N        clock reads before each key event (default 0)\n"
-    "\n"
-    "Output, one per line and in order:\n"
-    "  down 0xVK / up 0xVK   each key event (Windows virtual-key code), ' ext' when extended\n"
-    "  locks 0xNN            each change of the chord keyboard's locks (1 caps, 2 func, 4 num,\n"
-    "                        8 KShift)\n"
-    "  text: ...             last: the text the events type on a US layout, as UTF-8\n"
-    "\n"
-    "In the text, Backspace removes the last character, Alt + keypad digits give the code page\n"
-    "850 character of that number, Enter and Tab are \\n and \\t. Other keys, and keys typed\n"
-    "with Control, Alt or a Windows key held, appear as names in braces, modifiers first:\n"
-    "  {Ctrl+C} {Alt+F} {Shift+Home} {Win+R}\n"
-    "  Backspace (when there is no character to remove) Tab Clear Enter Pause CapsLock Esc\n"
-    "  Space PageUp PageDown End Home Left Up Right Down PrintScreen Insert Delete LWin RWin\n"
-    "  Apps Multiply Add Separator Subtract Decimal Divide NumLock ScrollLock Semicolon\n"
-    "  Equals Comma Period Slash Backquote LeftBracket Backslash RightBracket Quote\n"
-    "  A-Z 0-9 NumPad0-NumPad9 F1-F24, and VK_xx (hex) for any other key.\n"
-    "\n"
-    "A rule set that fails to load prints its code and meaning on standard error and exits\n"
-    "with status 1. Bad arguments or input exit with status 2.\n";
+const char* usage = "usage: korvanta-replay [--chars FILE] [--numlock on|off] [--delay N] RULEFILE...\n"
+                    "\n"
+                    "Reads device bytes from standard input as hexadecimal pairs separated by white space\n"
+                    "('#' starts a comment to the end of the line) and puts them through the engine as one\n"
+                    "connection: the rule files are loaded in the order given, every byte goes through chord\n"
+                    "collection, interpretation and key output, and at the end of input the connection ends\n"
+                    "(held modifier keys are released). Key queries are answered for a US keyboard layout.\n"
+                    "\n"
+                    "  --chars FILE     character table (default: the printable ASCII characters 0x20-0x7E)\n"
+                    "  --numlock on|off Num Lock state of the system (default on)\n"
+                    "  --delay N        clock reads before each key event (default 0)\n"
+                    "\n"
+                    "Output, one per line and in order:\n"
+                    "  down 0xVK / up 0xVK   each key event (Windows virtual-key code), ' ext' when extended\n"
+                    "  locks 0xNN            each change of the chord keyboard's locks (1 caps, 2 func, 4 num,\n"
+                    "                        8 KShift)\n"
+                    "  text: ...             last: the text the events type on a US layout, as UTF-8\n"
+                    "\n"
+                    "In the text, Backspace removes the last character, Alt + keypad digits give the code page\n"
+                    "850 character of that number, Enter and Tab are \\n and \\t. Other keys, and keys typed\n"
+                    "with Control, Alt or a Windows key held, appear as names in braces, modifiers first:\n"
+                    "  {Ctrl+C} {Alt+F} {Shift+Home} {Win+R}\n"
+                    "  Backspace (when there is no character to remove) Tab Clear Enter Pause CapsLock Esc\n"
+                    "  Space PageUp PageDown End Home Left Up Right Down PrintScreen Insert Delete LWin RWin\n"
+                    "  Apps Multiply Add Separator Subtract Decimal Divide NumLock ScrollLock Semicolon\n"
+                    "  Equals Comma Period Slash Backquote LeftBracket Backslash RightBracket Quote\n"
+                    "  A-Z 0-9 NumPad0-NumPad9 F1-F24, and VK_xx (hex) for any other key.\n"
+                    "\n"
+                    "A rule set that fails to load prints its code and meaning on standard error and exits\n"
+                    "with status 1. Bad arguments or input exit with status 2.\n";
 
 size_t printed = 0;
 
@@ -102,8 +101,8 @@ std::string defaultCharacterTable()
     std::string printable;
     for (int c = 0x20; c < 0x7F; ++c)
         printable.push_back(static_cast<char>(c));
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("korvanta-replay-chars-" + std::to_string(::getpid()) + ".txt");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("korvanta-replay-chars-" + std::to_string(::getpid()) + ".txt");
     if (FILE* f = std::fopen(path.string().c_str(), "wb")) {
         std::fwrite(printable.data(), 1, printable.size(), f);
         std::fclose(f);

@@ -14,9 +14,7 @@ std::vector<TimedByte> Script_play(const ChordScriptStep& step, uint8_t repeatPa
     std::vector<TimedByte> bytes;
     *durationMicros = 0;
     switch (step.kind) {
-    case ChordScriptStep::PAUSE:
-        *durationMicros = step.millis * 1000LL;
-        break;
+    case ChordScriptStep::PAUSE: *durationMicros = step.millis * 1000LL; break;
     case ChordScriptStep::BYTES:
         for (uint8_t b : step.codes)
             bytes.push_back({0, b});

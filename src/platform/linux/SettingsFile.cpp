@@ -164,8 +164,8 @@ bool storableValue(const char* value)
 bool storableName(const char* name)
 {
     const std::string text = name;
-    return !text.empty() && trimmed(text) == text && !std::strpbrk(name, "=\r\n") && text[0] != '[' &&
-           text[0] != ';' && text[0] != '#';
+    return !text.empty() && trimmed(text) == text && !std::strpbrk(name, "=\r\n") && text[0] != '[' && text[0] != ';' &&
+           text[0] != '#';
 }
 
 // A name for the temporary file that no other writer picks at the same moment.

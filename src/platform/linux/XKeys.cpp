@@ -36,8 +36,8 @@ constexpr uint8_t lendable[] = {0x0E, 0x0F, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 
 
 struct Spare {
     KeyCode keycode;
-    KeySym keysym;    // NoSymbol while empty
-    int down;         // presses on it not yet released
+    KeySym keysym; // NoSymbol while empty
+    int down;      // presses on it not yet released
     Clock::time_point used;
 };
 
@@ -235,15 +235,11 @@ void releaseKey(uint8_t vk)
 KeySym keysymOfCharacter(uint32_t character)
 {
     switch (character) {
-    case 0x08:
-        return XK_BackSpace;
-    case 0x09:
-        return XK_Tab;
+    case 0x08: return XK_BackSpace;
+    case 0x09: return XK_Tab;
     case 0x0A:
-    case 0x0D:
-        return XK_Return;
-    case 0x1B:
-        return XK_Escape;
+    case 0x0D: return XK_Return;
+    case 0x1B: return XK_Escape;
     default:
         if (character < 0x20 || (character >= 0x7F && character < 0xA0) || character > 0x10FFFF)
             return NoSymbol;
@@ -330,7 +326,8 @@ int XKeys_open(const char* displayName, char* error, size_t size)
     int major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0, errorBase = 0;
     x.display = XkbOpenDisplay(const_cast<char*>(name), &x.xkbEventBase, &errorBase, &major, &minor, &reason);
     if (!x.display)
-        return fail(error, size, reason == XkbOD_ConnectionRefused ? "cannot connect" : "no usable XKEYBOARD extension", name);
+        return fail(error, size, reason == XkbOD_ConnectionRefused ? "cannot connect" : "no usable XKEYBOARD extension",
+                    name);
     int eventBase = 0;
     if (!XTestQueryExtension(x.display, &eventBase, &errorBase, &major, &minor))
         return fail(error, size, "the server has no XTEST extension", name);

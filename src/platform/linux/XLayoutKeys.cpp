@@ -18,12 +18,12 @@ struct Place {
     const char* name;
 };
 const Place places[] = {
-    {'1', "AE01"}, {'2', "AE02"}, {'3', "AE03"}, {'4', "AE04"}, {'5', "AE05"}, {'6', "AE06"}, {'7', "AE07"},
-    {'8', "AE08"}, {'9', "AE09"}, {'0', "AE10"}, {0xBD, "AE11"}, {0xBB, "AE12"}, {'Q', "AD01"}, {'W', "AD02"},
-    {'E', "AD03"}, {'R', "AD04"}, {'T', "AD05"}, {'Y', "AD06"}, {'U', "AD07"}, {'I', "AD08"}, {'O', "AD09"},
-    {'P', "AD10"}, {0xDB, "AD11"}, {0xDD, "AD12"}, {'A', "AC01"}, {'S', "AC02"}, {'D', "AC03"}, {'F', "AC04"},
-    {'G', "AC05"}, {'H', "AC06"}, {'J', "AC07"}, {'K', "AC08"}, {'L', "AC09"}, {0xBA, "AC10"}, {0xDE, "AC11"},
-    {'Z', "AB01"}, {'X', "AB02"}, {'C', "AB03"}, {'V', "AB04"}, {'B', "AB05"}, {'N', "AB06"}, {'M', "AB07"},
+    {'1', "AE01"},  {'2', "AE02"},  {'3', "AE03"},  {'4', "AE04"},  {'5', "AE05"},  {'6', "AE06"},  {'7', "AE07"},
+    {'8', "AE08"},  {'9', "AE09"},  {'0', "AE10"},  {0xBD, "AE11"}, {0xBB, "AE12"}, {'Q', "AD01"},  {'W', "AD02"},
+    {'E', "AD03"},  {'R', "AD04"},  {'T', "AD05"},  {'Y', "AD06"},  {'U', "AD07"},  {'I', "AD08"},  {'O', "AD09"},
+    {'P', "AD10"},  {0xDB, "AD11"}, {0xDD, "AD12"}, {'A', "AC01"},  {'S', "AC02"},  {'D', "AC03"},  {'F', "AC04"},
+    {'G', "AC05"},  {'H', "AC06"},  {'J', "AC07"},  {'K', "AC08"},  {'L', "AC09"},  {0xBA, "AC10"}, {0xDE, "AC11"},
+    {'Z', "AB01"},  {'X', "AB02"},  {'C', "AB03"},  {'V', "AB04"},  {'B', "AB05"},  {'N', "AB06"},  {'M', "AB07"},
     {0xBC, "AB08"}, {0xBE, "AB09"}, {0xBF, "AB10"}, {0xC0, "TLDE"}, {0xDC, "BKSL"}, {0xE2, "LSGT"},
 };
 // Modifiers whose keysym a layout may give to another key (AltGr for the right Alt): they
@@ -34,10 +34,9 @@ struct ModifierPlace {
     const char* name;
 };
 const ModifierPlace modifierPlaces[] = {
-    {0x10, false, "LFSH"}, {0xA0, false, "LFSH"}, {0xA1, false, "RTSH"}, {0x11, false, "LCTL"},
-    {0xA2, false, "LCTL"}, {0x11, true, "RCTL"},  {0xA3, false, "RCTL"}, {0x12, false, "LALT"},
-    {0xA4, false, "LALT"}, {0x12, true, "RALT"},  {0xA5, false, "RALT"}, {0x5B, false, "LWIN"},
-    {0x5C, false, "RWIN"},
+    {0x10, false, "LFSH"}, {0xA0, false, "LFSH"}, {0xA1, false, "RTSH"}, {0x11, false, "LCTL"}, {0xA2, false, "LCTL"},
+    {0x11, true, "RCTL"},  {0xA3, false, "RCTL"}, {0x12, false, "LALT"}, {0xA4, false, "LALT"}, {0x12, true, "RALT"},
+    {0xA5, false, "RALT"}, {0x5B, false, "LWIN"}, {0x5C, false, "RWIN"},
 };
 // Punctuation keys that Windows gives to the key typing their character on any layout.
 const uint8_t characterKeys[] = {0xBB, 0xBC, 0xBD, 0xBE};
@@ -54,7 +53,8 @@ KeySym symbolAt(const Layout& layout, KeyCode keycode, bool shift)
 {
     unsigned modsUsed = 0;
     KeySym keysym = NoSymbol;
-    XkbTranslateKeyCode(layout.xkb, keycode, XkbBuildCoreState(shift ? ShiftMask : 0, layout.group), &modsUsed, &keysym);
+    XkbTranslateKeyCode(layout.xkb, keycode, XkbBuildCoreState(shift ? ShiftMask : 0, layout.group), &modsUsed,
+                        &keysym);
     return keysym;
 }
 
@@ -170,7 +170,8 @@ void placeOtherKeys(const Layout& layout, XLayoutKeys& keys)
             keys.keycodes[m.vk][m.extended] = keycodeNamed(layout, m.name);
     // The extended flag means nothing for most keys.
     for (int vk = 0; vk < 256; ++vk)
-        if (!keys.keycodes[vk][1] && VirtualKeyMap_keysym(static_cast<uint8_t>(vk), true) == VirtualKeyMap_keysym(static_cast<uint8_t>(vk), false))
+        if (!keys.keycodes[vk][1] && VirtualKeyMap_keysym(static_cast<uint8_t>(vk), true) ==
+                                         VirtualKeyMap_keysym(static_cast<uint8_t>(vk), false))
             keys.keycodes[vk][1] = keys.keycodes[vk][0];
 }
 

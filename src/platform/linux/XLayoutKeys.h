@@ -19,7 +19,7 @@
 inline constexpr int16_t X_LAYOUT_SHIFT = 0x100;
 
 struct XLayoutKeys {
-    KeyCode keycodes[256][2] = {}; // by virtual key and extended flag; 0: no key in the layout
+    KeyCode keycodes[256][2] = {};                 // by virtual key and extended flag; 0: no key in the layout
     std::unordered_map<uint32_t, int16_t> keyScan; // character -> virtual key | X_LAYOUT_SHIFT
 };
 

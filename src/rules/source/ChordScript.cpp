@@ -139,13 +139,9 @@ bool ChordScript_parse(const std::string& text, std::vector<ChordScriptStep>* st
 bool ChordScriptStep_bytes(const ChordScriptStep& step, std::vector<uint8_t>* bytes)
 {
     switch (step.kind) {
-    case ChordScriptStep::PAUSE:
-        return true;
-    case ChordScriptStep::HOLD:
-        return false;
-    case ChordScriptStep::BYTES:
-        bytes->insert(bytes->end(), step.codes.begin(), step.codes.end());
-        return true;
+    case ChordScriptStep::PAUSE: return true;
+    case ChordScriptStep::HOLD: return false;
+    case ChordScriptStep::BYTES: bytes->insert(bytes->end(), step.codes.begin(), step.codes.end()); return true;
     case ChordScriptStep::CHORD:
         bytes->insert(bytes->end(), step.codes.begin(), step.codes.end());
         for (uint8_t code : step.codes)

@@ -59,12 +59,12 @@ static void recordSettings(const char* call, const FTDCB* s, BOOL result)
            "EvtChar=0x%02X wReserved1=0x%X -> %d",
            call, static_cast<unsigned long>(s->DCBlength), static_cast<unsigned long>(s->BaudRate),
            unsigned(s->fBinary), unsigned(s->fParity), unsigned(s->fOutxCtsFlow), unsigned(s->fOutxDsrFlow),
-           unsigned(s->fDtrControl), unsigned(s->fDsrSensitivity), unsigned(s->fTXContinueOnXoff),
-           unsigned(s->fOutX), unsigned(s->fInX), unsigned(s->fErrorChar), unsigned(s->fNull),
-           unsigned(s->fRtsControl), unsigned(s->fAbortOnError), unsigned(s->fDummy2), unsigned(s->wReserved),
-           unsigned(s->XonLim), unsigned(s->XoffLim), unsigned(s->ByteSize), unsigned(s->Parity),
-           unsigned(s->StopBits), byteOf(s->XonChar), byteOf(s->XoffChar), byteOf(s->ErrorChar),
-           byteOf(s->EofChar), byteOf(s->EvtChar), unsigned(s->wReserved1), result ? 1 : 0);
+           unsigned(s->fDtrControl), unsigned(s->fDsrSensitivity), unsigned(s->fTXContinueOnXoff), unsigned(s->fOutX),
+           unsigned(s->fInX), unsigned(s->fErrorChar), unsigned(s->fNull), unsigned(s->fRtsControl),
+           unsigned(s->fAbortOnError), unsigned(s->fDummy2), unsigned(s->wReserved), unsigned(s->XonLim),
+           unsigned(s->XoffLim), unsigned(s->ByteSize), unsigned(s->Parity), unsigned(s->StopBits), byteOf(s->XonChar),
+           byteOf(s->XoffChar), byteOf(s->ErrorChar), byteOf(s->EofChar), byteOf(s->EvtChar), unsigned(s->wReserved1),
+           result ? 1 : 0);
 }
 
 // Each call below is the Windows call of the same name, with the same arguments, on the port
@@ -88,8 +88,7 @@ EXPORT FT_HANDLE WINAPI FT_W32_CreateFile(LPCSTR name, DWORD access, DWORD share
 EXPORT BOOL WINAPI FT_W32_CloseHandle(FT_HANDLE handle)
 {
     const BOOL result = CloseHandle(handle);
-    record("FT_W32_CloseHandle handle=%s -> %d", handle == INVALID_HANDLE_VALUE ? "invalid" : "handle",
-           result ? 1 : 0);
+    record("FT_W32_CloseHandle handle=%s -> %d", handle == INVALID_HANDLE_VALUE ? "invalid" : "handle", result ? 1 : 0);
     return result;
 }
 
