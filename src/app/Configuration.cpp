@@ -238,14 +238,26 @@ int GetConnectionsFailed()
     return connectionsFailed;
 }
 
-int SetConnectionsFailed(int count)
+// With storeLock held.
+static int storeConnectionsFailed(int count)
 {
-    Guard guard(storeLock);
     connectionsFailed = count;
     known[KNOWN_FAILED] = true;
     char text[16];
     std::snprintf(text, sizeof text, "%d", count);
     return Settings_write(SETTING_CONNECTIONS_FAILED, text);
+}
+
+int SetConnectionsFailed(int count)
+{
+    Guard guard(storeLock);
+    return storeConnectionsFailed(count);
+}
+
+int CountFailedConnection()
+{
+    Guard guard(storeLock);
+    return storeConnectionsFailed(connectionsFailed < INT_MAX ? connectionsFailed + 1 : INT_MAX);
 }
 
 uint8_t GetRepeatParam()

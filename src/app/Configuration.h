@@ -65,6 +65,9 @@ const char* GetProgramFolder(); // ends in a separator
 
 int GetConnectionsFailed();
 int SetConnectionsFailed(int count); // 1 when written to the store
+// One more failed attempt; the count stays at the largest int once there, so that it never
+// wraps round to a count that reads as "connect by yourself". 1 when written to the store.
+int CountFailedConnection();
 
 uint8_t GetRepeatParam();
 int SetRepeatParam(uint8_t b);

@@ -231,6 +231,26 @@ TEST_F(ConfigurationTest, WithoutAStoreNothingIsReadAndNothingIsCreated)
     EXPECT_EQ(FakeSettings_get("ActivePort"), "/dev/ttyUSB0");
 }
 
+TEST_F(ConfigurationTest, AFailedConnectionCountsUpToTheLargestIntAndStaysThere)
+{
+    const struct {
+        int before;
+        int after;
+        const char* stored;
+    } cases[] = {
+        {0, 1, "1"},
+        {INT_MAX - 1, INT_MAX, "2147483647"},
+        {INT_MAX, INT_MAX, "2147483647"},
+    };
+    ASSERT_EQ(ReadConfiguration(), 1);
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetConnectionsFailed(c.before), 1);
+        EXPECT_EQ(CountFailedConnection(), 1) << c.before;
+        EXPECT_EQ(GetConnectionsFailed(), c.after) << c.before;
+        EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), c.stored) << c.before;
+    }
+}
+
 TEST_F(ConfigurationTest, SettersWriteTheirTextAndKeepTheValueWhenTheWriteFails)
 {
     ASSERT_EQ(ReadConfiguration(), 1);
