@@ -109,7 +109,7 @@ static bool parseActiveFiles(const char* text, FileList* list)
 {
     std::string piece;
     for (const char* c = text;; ++c) {
-        if (*c != ';' && *c != '\0') {
+        if (*c != ACTIVE_FILES_SEPARATOR && *c != '\0') {
             piece += *c;
             continue;
         }
@@ -339,6 +339,9 @@ int SetActiveFiles(const FileList* list)
         if (!activeFiles)
             return 0;
     }
+    for (int i = 0; i < FileList_getCount(list); ++i)
+        if (std::strchr(FileList_getName(list, i), ACTIVE_FILES_SEPARATOR))
+            return 0;
     std::string text;
     FileList_clear(activeFiles);
     for (int i = 0; i < FileList_getCount(list); ++i) {
@@ -349,7 +352,7 @@ int SetActiveFiles(const FileList* list)
             return 0;
         }
         if (i > 0)
-            text += ';';
+            text += ACTIVE_FILES_SEPARATOR;
         text += type;
         text += name;
     }

@@ -153,12 +153,20 @@ TEST_F(ConfigurationTest, StoresTheActiveFilesInTheFormItReads)
     }
 }
 
-TEST_F(ConfigurationTest, ANameWithASemicolonComesBackAsTwoEntries)
+// The stored format separates the entries with ';': a name holding one cannot be stored (it
+// would come back as two entries), and a stored text splits at every ';'.
+TEST_F(ConfigurationTest, ANameWithASemicolonIsRefusedAndAStoredOneSplits)
 {
     ASSERT_EQ(ReadConfiguration(), 1);
-    ASSERT_EQ(setActiveFiles({"lAl;pha"}), 1);
-    EXPECT_EQ(FakeSettings_get("ActiveFiles"), "lAl;pha");
-    EXPECT_EQ(activeFiles(), (std::vector<std::string>{"lAl;pha"}));
+    const std::vector<std::string> before = activeFiles();
+    const auto stored = FakeSettings_get("ActiveFiles");
+    EXPECT_EQ(setActiveFiles({"lEnglish", "bAl;pha"}), 0);
+    EXPECT_EQ(activeFiles(), before);
+    EXPECT_EQ(FakeSettings_get("ActiveFiles"), stored);
+    EXPECT_EQ(setActiveFiles({"lEnglish", "bA,B"}), 1) << "only the separator is refused";
+    EXPECT_EQ(FakeSettings_get("ActiveFiles"), "lEnglish;bA,B");
+
+    FakeSettings_set("ActiveFiles", "lAl;pha");
     ASSERT_EQ(ReadConfiguration(), 1);
     EXPECT_EQ(activeFiles(), (std::vector<std::string>{"lAl", "pha"}));
 }
