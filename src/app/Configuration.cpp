@@ -197,8 +197,15 @@ std::string GetMissingSettingText()
         return std::string();
     if (std::strcmp(name, SETTING_PROGRAM_FOLDER) == 0)
         return "The program folder with the language and symbols files was not found.";
-    if (!Settings_exists())
-        return "No settings were found.";
+    if (!Settings_exists()) {
+        // A file that is there but cannot be read is not the same as none at all.
+        Chars* problem = Chars_create(0);
+        std::string text = "No settings were found.";
+        if (problem && Settings_describeProblem(problem))
+            text = std::string("The settings could not be read: ") + Chars_get(problem) + ".";
+        Chars_delete(problem);
+        return text;
+    }
     return std::string("The setting \"") + name + "\" could not be read.";
 }
 

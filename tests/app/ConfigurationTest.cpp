@@ -231,6 +231,8 @@ TEST_F(ConfigurationTest, WithoutAStoreNothingIsReadAndNothingIsCreated)
     EXPECT_EQ(ReadConfiguration(), 0);
     EXPECT_STREQ(GetMissingSetting(), "KeyboardEventDelay");
     EXPECT_EQ(GetMissingSettingText(), "No settings were found.");
+    FakeSettings_setProblem("the file cannot be read: Permission denied");
+    EXPECT_EQ(GetMissingSettingText(), "The settings could not be read: the file cannot be read: Permission denied.");
     EXPECT_EQ(SetConnectionsFailed(1), 0);
     EXPECT_EQ(SetActivePort("COM1"), 0);
     EXPECT_EQ(GetConnectionsFailed(), 1); // kept in memory all the same
