@@ -86,8 +86,8 @@ FILE* KvfResources_open(KvfResources* resources, const char* filename)
     // for something else between this check and the open; that needs write access to the
     // folder, and whatever was opened must then at least be seekable to a size, which rules
     // out pipes and terminals, so at worst that open waits for a writer.
-    std::error_code notFound;
-    if (!std::filesystem::is_regular_file(filename, notFound)) {
+    std::error_code unreadable; // a missing or unreadable path is no regular file either
+    if (!std::filesystem::is_regular_file(filename, unreadable)) {
         resources->error = ERROR_RULES_OPEN;
         return nullptr;
     }
