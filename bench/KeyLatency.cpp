@@ -150,7 +150,8 @@ struct Result {
     std::vector<long long> arrivals;
 };
 
-void report(const char* name, const std::vector<long long>& chordEnds, const std::vector<long long>& arrivals, size_t chords)
+void report(const char* name, const std::vector<long long>& chordEnds, const std::vector<long long>& arrivals,
+            size_t chords)
 {
     std::vector<double> latencies;
     size_t next = 0;
@@ -166,7 +167,9 @@ void report(const char* name, const std::vector<long long>& chordEnds, const std
         return;
     }
     std::sort(latencies.begin(), latencies.end());
-    auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))]; };
+    auto at = [&](double q) {
+        return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))];
+    };
     std::printf("%-28s %5zu of %zu chords  median %8.1f us  p99 %8.1f us  max %8.1f us\n", name, latencies.size(),
                 chords, at(0.5), at(0.99), latencies.back());
 }
@@ -190,7 +193,8 @@ void runX11(const char* name, const char* chord, size_t chords, const std::strin
     const std::string events = scratch + "/events.txt";
     ChildProcess sink;
     std::string error, line;
-    if (!sink.start({KORVANTA_XSINK, "--events", events, "--output", scratch + "/text.txt", "--stop-key", "F24"}, &error) ||
+    if (!sink.start({KORVANTA_XSINK, "--events", events, "--output", scratch + "/text.txt", "--stop-key", "F24"},
+                    &error) ||
         !sink.readLine(&line, 10000) || line != "ready") {
         std::printf("%s: korvanta-xsink did not start\n", name);
         return;
@@ -244,7 +248,8 @@ void runText(const char* name, const char* chord, size_t chords, const std::stri
     char message[512];
     LinuxKeyOutput_setTextStream(stream);
     if (sim.start(writeFile("script.txt", script(chord, chords))) &&
-        LinuxKeyOutput_choose("text", message, sizeof message) == LINUX_KEY_OUTPUT_TEXT && connect(sim.port, rules) == 0) {
+        LinuxKeyOutput_choose("text", message, sizeof message) == LINUX_KEY_OUTPUT_TEXT &&
+        connect(sim.port, rules) == 0) {
         while (!ended && ProcessK2K() == 0) {
         }
         TerminateK2K();
@@ -279,7 +284,8 @@ int main(int argc, char** argv)
         if (pipe(fds) != 0 || fcntl(fds[0], F_SETFD, FD_CLOEXEC) != 0)
             return 1;
         std::string error;
-        if (!xvfb.start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp"}, &error))
+        if (!xvfb.start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp"},
+                        &error))
             return 1;
         close(fds[1]);
         // The number and then its line end, perhaps in two writes; the pipe stays open until

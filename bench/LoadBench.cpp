@@ -17,8 +17,8 @@ constexpr int SYMBOL_RULES = 2000;
 
 std::string syllableText(std::mt19937& random)
 {
-    static const char* onsets[] = {"b", "br", "c", "ch", "d", "f", "g", "gr", "h", "j", "k", "l", "m", "n",
-                                   "p", "pl", "qu", "r", "s", "sh", "st", "t", "th", "tr", "v", "w", "z"};
+    static const char* onsets[] = {"b", "br", "c",  "ch", "d", "f",  "g",  "gr", "h",  "j",  "k", "l", "m", "n",
+                                   "p", "pl", "qu", "r",  "s", "sh", "st", "t",  "th", "tr", "v", "w", "z"};
     static const char* vowels[] = {"a", "e", "i", "o", "u", "ai", "ea", "oo", "ou", "ie", "\x82", "\x8A"};
     static const char* codas[] = {"", "n", "ng", "nt", "st", "ck", "ll", "ss", "rd", "rk", "mp", "tion"};
     std::string s = onsets[random() % std::size(onsets)];
@@ -83,9 +83,10 @@ void BM_LoadRuleSet(benchmark::State& state)
         benchmark::DoNotOptimize(logic->structures);
         KvfLogic_delete(logic);
     }
-    state.counters["MiB/s"] = benchmark::Counter(bytes * state.iterations() / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
-    state.counters["rules/s"] = benchmark::Counter(double(LANGUAGE_RULES + SYMBOL_RULES) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["MiB/s"] =
+        benchmark::Counter(bytes * state.iterations() / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
+    state.counters["rules/s"] =
+        benchmark::Counter(double(LANGUAGE_RULES + SYMBOL_RULES) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["file_KiB"] = bytes / 1024.0;
     std::remove(path.c_str());
 }

@@ -6,12 +6,12 @@
 #include "fakes/TestFiles.h"
 #include "platform/linux/SettingsFile.h"
 
-static const char* const NAMES[] = {"KeyboardEventDelay", "ConnectionsFailed", "Port", "LanguageFile", "keyboard",
-                                    ""};
+static const char* const NAMES[] = {"KeyboardEventDelay", "ConnectionsFailed", "Port", "LanguageFile", "keyboard", ""};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = TestFiles_write("fuzz-korvanta.ini", std::string(reinterpret_cast<const char*>(data), size));
+    const std::string path =
+        TestFiles_write("fuzz-korvanta.ini", std::string(reinterpret_cast<const char*>(data), size));
     SettingsFile_holdsSettings(path.c_str());
     std::string value;
     for (const char* name : NAMES)

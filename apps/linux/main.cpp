@@ -100,7 +100,7 @@ bool takeInstanceLock()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string path = runtime && runtime[0] == '/' ? std::string(runtime) + "/korvanta.lock"
-                                                     : "/tmp/korvanta-" + std::to_string(getuid()) + ".lock";
+                                                    : "/tmp/korvanta-" + std::to_string(getuid()) + ".lock";
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return true; // no place for a lock: do not stop the user from typing
@@ -110,15 +110,10 @@ bool takeInstanceLock()
 void report(const KorvantaEvent& event)
 {
     switch (event.type) {
-    case KORVANTA_EVENT_LOCK_CHANGED:
-        say("locks: %s", GetLockText(event.lockFlags));
-        break;
+    case KORVANTA_EVENT_LOCK_CHANGED: say("locks: %s", GetLockText(event.lockFlags)); break;
     case KORVANTA_EVENT_ERROR:
-    case KORVANTA_EVENT_SETTINGS_MISSING:
-        say("%s", event.title + ": " + event.text);
-        break;
-    default:
-        break;
+    case KORVANTA_EVENT_SETTINGS_MISSING: say("%s", event.title + ": " + event.text); break;
+    default: break;
     }
 }
 
@@ -145,7 +140,8 @@ int run(const char* output)
     StartController();
     if (GetKorvantaState() == KORVANTA_DISCONNECTED && GetConnectionsFailed() > 0)
         say("%s", "the last connection attempt failed, so it does not connect by itself: "
-                  "send SIGUSR1 (kill -USR1 " + std::to_string(getpid()) + ") to connect");
+                  "send SIGUSR1 (kill -USR1 " +
+                      std::to_string(getpid()) + ") to connect");
     int shownState = -1;
     for (;;) {
         KorvantaEvent event;
@@ -216,7 +212,8 @@ void show(SetupLists* setup)
     std::printf("booster folder: %s\n", setup->boosterFolder.c_str());
     std::printf("active files, in load order:\n");
     for (int index : setup->selectedItems)
-        std::printf("  %c %s\n", FileList_getType(setup->selectedList, index), FileList_getName(setup->selectedList, index));
+        std::printf("  %c %s\n", FileList_getType(setup->selectedList, index),
+                    FileList_getName(setup->selectedList, index));
     printList("languages", setup->languageList, setup->languageItems, setup->languageItem);
     printList("symbols", setup->symbolsList, setup->symbolsItems, setup->symbolsItem);
     printList("boosters not active", setup->boosterList, setup->selectableItems, -1);

@@ -277,11 +277,8 @@ int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds)
             state = KORVANTA_DISCONNECTED;
         }
         break;
-    case KORVANTA_EVENT_LOCK_CHANGED:
-        setLocks(event, event->param);
-        break;
-    default:
-        break;
+    case KORVANTA_EVENT_LOCK_CHANGED: setLocks(event, event->param); break;
+    default: break;
     }
     return 1;
 }
@@ -308,8 +305,7 @@ std::vector<std::string> BuildRuleFilePaths(const ConnectionSettings& settings)
             folder = settings.boosterFolder;
             extension = ".bst";
             break;
-        default:
-            break;
+        default: break;
         }
         paths.push_back(folder + PATH_SEPARATOR + file.name + extension);
     }
@@ -339,18 +335,12 @@ std::string GetTrayTip() { return GetLanguage().substr(0, 127); }
 const char* GetConnectItemText(int state)
 {
     switch (state) {
-    case KORVANTA_DISCONNECTED:
-        return "Connect";
-    case KORVANTA_CONNECTING:
-        return "Connecting";
-    case KORVANTA_CONNECTED:
-        return "Disconnect";
-    case KORVANTA_DISCONNECTING:
-        return "Disconnecting";
-    case KORVANTA_RECONNECTING:
-        return "Reconnecting";
-    default:
-        return "Illegal Korvanta status";
+    case KORVANTA_DISCONNECTED: return "Connect";
+    case KORVANTA_CONNECTING: return "Connecting";
+    case KORVANTA_CONNECTED: return "Disconnect";
+    case KORVANTA_DISCONNECTING: return "Disconnecting";
+    case KORVANTA_RECONNECTING: return "Reconnecting";
+    default: return "Illegal Korvanta status";
     }
 }
 

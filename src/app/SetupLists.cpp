@@ -165,7 +165,8 @@ void SetupLists_refresh(SetupLists* setup)
 {
     FileList* selected = setup->selectedList;
     setup->selectableItems = sortedItems(setup->boosterList, [setup, selected](int i) {
-        return !FileList_contains(selected, FileList_getName(setup->boosterList, i), FileList_getType(setup->boosterList, i));
+        return !FileList_contains(selected, FileList_getName(setup->boosterList, i),
+                                  FileList_getType(setup->boosterList, i));
     });
     setup->selectedItems.clear();
     for (int i = 0; i < FileList_getCount(selected);) {

@@ -35,7 +35,8 @@ static bool sameIgnoringCase(const std::string& a, const char* b)
 {
     size_t i = 0;
     for (; i < a.size(); ++i)
-        if (b[i] == '\0' || std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (b[i] == '\0' ||
+            std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return b[i] == '\0';
 }

@@ -11,7 +11,13 @@ struct keys {
     int16_t special;
 };
 
-enum KvfKeyGroup { KEY_GROUP_LEFT = 0, KEY_GROUP_MIDDLE = 1, KEY_GROUP_RIGHT = 2, KEY_GROUP_FUNCTION = 3, KEY_GROUP_SPECIAL = 4 };
+enum KvfKeyGroup {
+    KEY_GROUP_LEFT = 0,
+    KEY_GROUP_MIDDLE = 1,
+    KEY_GROUP_RIGHT = 2,
+    KEY_GROUP_FUNCTION = 3,
+    KEY_GROUP_SPECIAL = 4
+};
 
 enum KvfSpecialBit : int16_t {
     SPECIAL_NO_SPACE = 0x0001,
@@ -28,8 +34,7 @@ struct KvfKeyPosition {
 constexpr int KVF_KEY_CODE_COUNT = 53;
 extern const KvfKeyPosition InputTranslation[KVF_KEY_CODE_COUNT];
 
-void KvfKeys_setKey(int16_t& left, int16_t& middle, int16_t& right, int16_t& function, int16_t& special,
-                    uint8_t b);
+void KvfKeys_setKey(int16_t& left, int16_t& middle, int16_t& right, int16_t& function, int16_t& special, uint8_t b);
 
 int KvfKeys_hasNoSpace(int16_t special);
 int KvfKeys_hasShift(int16_t special);

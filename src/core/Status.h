@@ -18,12 +18,12 @@ struct status {
 
 // Spacing classes: what a unit leaves for the space-before decision of the next one.
 enum SpacingClass {
-    SPACING_SYMBOL_1 = 1,       // symbol rule asking for a space after it
-    SPACING_NONE = 2,           // start, empty history, repetition, pending dead keys
-    SPACING_LEFT_ONLY = 3,      // language syllable from left keys only: joined
-    SPACING_MIDDLE = 4,         // language syllable with middle and no right keys
-    SPACING_RIGHT = 5,          // language syllable with right keys
-    SPACING_SYMBOL_6 = 6,       // symbol rule asking for class 6
+    SPACING_SYMBOL_1 = 1,  // symbol rule asking for a space after it
+    SPACING_NONE = 2,      // start, empty history, repetition, pending dead keys
+    SPACING_LEFT_ONLY = 3, // language syllable from left keys only: joined
+    SPACING_MIDDLE = 4,    // language syllable with middle and no right keys
+    SPACING_RIGHT = 5,     // language syllable with right keys
+    SPACING_SYMBOL_6 = 6,  // symbol rule asking for class 6
 };
 
 enum LockFlag {

@@ -11,11 +11,10 @@
 // "{Left}" or "{Ctrl+C}". For checking rule files without a display.
 struct TypedText {
     bool down[256];
-    int altNumber;  // keypad digits typed while Alt is held; -1 when none
+    int altNumber;                  // keypad digits typed while Alt is held; -1 when none
     std::vector<std::string> units; // one character or one {name} each
 };
 
 void TypedText_reset(TypedText& typed);
 void TypedText_keyEvent(TypedText& typed, uint8_t virtualKey, bool keyUp);
 std::string TypedText_text(const TypedText& typed);
-

@@ -13,12 +13,12 @@ enum VirtualKeyKind : uint8_t {
 };
 
 struct VirtualKeyInfo {
-    const char* name = nullptr;      // null for a code that names no key
-    const char* aliases[2] = {};     // further names a rule source may use, or null
-    char plain = 0;                  // what the key types on a US layout; 0 for nothing
-    char shifted = 0;                // ... with Shift held
-    char control = 0;                // ... with Control held, where typing relies on it
-    uint8_t kind = 0;                // VirtualKeyKind bits
+    const char* name = nullptr;  // null for a code that names no key
+    const char* aliases[2] = {}; // further names a rule source may use, or null
+    char plain = 0;              // what the key types on a US layout; 0 for nothing
+    char shifted = 0;            // ... with Shift held
+    char control = 0;            // ... with Control held, where typing relies on it
+    uint8_t kind = 0;            // VirtualKeyKind bits
 };
 
 // Bits of a VirtualKeys_usKeyScan result above the key's code.

@@ -93,7 +93,8 @@ constexpr int DECODE_STEP_COUNT = 510;
 // walk over the unread bits of the current byte in one step.
 KvfDecodeStep* buildRootSteps(KvfFile* f)
 {
-    auto* steps = static_cast<KvfDecodeStep*>(KvfResources_alloc(f->resources, sizeof(KvfDecodeStep) * DECODE_STEP_COUNT));
+    auto* steps =
+        static_cast<KvfDecodeStep*>(KvfResources_alloc(f->resources, sizeof(KvfDecodeStep) * DECODE_STEP_COUNT));
     if (!steps)
         return nullptr;
     for (int unread = 1; unread <= 8; ++unread)
@@ -253,6 +254,7 @@ int KvfFile_canHold(const KvfFile* kvfFile, long long count)
         return 1; // a single-leaf tree decodes symbols without reading
     if (kvfFile->fileSize == LLONG_MAX)
         return 1; // size unknown: the reads themselves will find the end
-    long long bitsLeft = (kvfFile->fileSize - kvfFile->bytesRead) * 8 + (kvfFile->bitIndex <= 7 ? 8 - kvfFile->bitIndex : 0);
+    long long bitsLeft =
+        (kvfFile->fileSize - kvfFile->bytesRead) * 8 + (kvfFile->bitIndex <= 7 ? 8 - kvfFile->bitIndex : 0);
     return count <= bitsLeft ? 1 : 0;
 }

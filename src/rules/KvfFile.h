@@ -19,8 +19,8 @@ struct KvfFile {
     int bitIndex; // next bit of `byte`, 0 = most significant; 8: fetch a byte first
     node* root;
     int bufSize;
-    char* buf;    // scratch buffer of readString
-    long long fileSize;  // bytes in the file, for bounding counts the file claims
+    char* buf;          // scratch buffer of readString
+    long long fileSize; // bytes in the file, for bounding counts the file claims
     long long bytesRead;
     struct KvfDecodeStep* rootSteps; // where the unread bits of the current byte lead from the root
 };

@@ -14,7 +14,7 @@ struct KvfLogic {
     KvfStructureRule* structures; // whole-chord shape first, then l+m|r, l|m+r, l|m|r
     char* buf;                    // where a syllable text is assembled
     int bufSize;
-    KvfRuleIndex* index;          // finds rules by their key sets without scanning
+    KvfRuleIndex* index; // finds rules by their key sets without scanning
 };
 
 // Loads the rule files of `filenames` (ended by a null entry) in order, later files

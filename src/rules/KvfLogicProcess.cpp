@@ -10,8 +10,7 @@ namespace {
 
 // The first rule of a list whose sets equal the arguments: an index lookup that gives
 // what a scan of the list in order would.
-const char* findMatch(const KvfLogic* logic, const KvfLanguageRule* first, int16_t left, int16_t middle,
-                      int16_t right)
+const char* findMatch(const KvfLogic* logic, const KvfLanguageRule* first, int16_t left, int16_t middle, int16_t right)
 {
     return KvfRuleIndex_findLanguage(logic->index, first, left, middle, right);
 }
@@ -83,9 +82,11 @@ const KvfSymbolRule* findSymbol(const KvfLogic* logic, const status* status, int
 
 // The texts of the first complete split of a structure rule, in typing order; none if the
 // rule has no complete split for these keys.
-int splitTexts(const KvfLogic* logic, const KvfStructureRule* structure, int16_t left, int16_t middle, int16_t right, const char* texts[3])
+int splitTexts(const KvfLogic* logic, const KvfStructureRule* structure, int16_t left, int16_t middle, int16_t right,
+               const char* texts[3])
 {
-    const char* lmr = findMatch(logic, KvfStructureRule_getList(structure, POSITION_LEFT_MIDDLE_RIGHT), left, middle, right);
+    const char* lmr =
+        findMatch(logic, KvfStructureRule_getList(structure, POSITION_LEFT_MIDDLE_RIGHT), left, middle, right);
     const char* lm = findMatch(logic, KvfStructureRule_getList(structure, POSITION_LEFT_MIDDLE), left, middle, 0);
     const char* l = findMatch(logic, KvfStructureRule_getList(structure, POSITION_LEFT), left, 0, 0);
     const char* mr = findMatch(logic, KvfStructureRule_getList(structure, POSITION_MIDDLE_RIGHT), 0, middle, right);

@@ -115,4 +115,3 @@ void KvfResources_setError(KvfResources* resources, ErrorCode error)
     if (resources->error == ERROR_NONE)
         resources->error = error;
 }
-

@@ -21,7 +21,8 @@ struct SymbolSlot {
 uint64_t packKeys(int16_t a, int16_t b, int16_t c, int16_t d = 0)
 {
     return static_cast<uint64_t>(static_cast<uint16_t>(a)) | static_cast<uint64_t>(static_cast<uint16_t>(b)) << 16 |
-           static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
+           static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 |
+           static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
 }
 
 uint64_t mix(uint64_t x)
@@ -134,7 +135,8 @@ bool buildSymbols(KvfRuleIndex* index, KvfResources* resources, KvfSymbolRule* s
     const size_t size = tableSize(count);
     index->symbols = allocZeroed<SymbolSlot>(resources, size);
     // One block for all arrays: every rule once, plus a terminator per distinct key.
-    auto* arrays = static_cast<KvfSymbolRule**>(KvfResources_alloc(resources, sizeof(KvfSymbolRule*) * (2 * count + 1)));
+    auto* arrays =
+        static_cast<KvfSymbolRule**>(KvfResources_alloc(resources, sizeof(KvfSymbolRule*) * (2 * count + 1)));
     if (!index->symbols || !arrays)
         return false;
     index->symbolMask = size - 1;

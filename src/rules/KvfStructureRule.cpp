@@ -4,14 +4,12 @@
 
 #include "core/ErrorCodes.h"
 
-const char* const prefixes[KVF_POSITION_COUNT] = {"leftmiddleright", "leftmiddle", "left", "middleright", "middle", "right"};
+const char* const prefixes[KVF_POSITION_COUNT] = {"leftmiddleright", "leftmiddle", "left",
+                                                  "middleright",     "middle",     "right"};
 
 namespace {
 
-bool isPrefix(const char* p, int type)
-{
-    return std::strncmp(p, prefixes[type], std::strlen(prefixes[type])) == 0;
-}
+bool isPrefix(const char* p, int type) { return std::strncmp(p, prefixes[type], std::strlen(prefixes[type])) == 0; }
 
 // Reads the next name, which must begin with the prefix of `type`, into its position.
 bool readName(KvfStructureRule* rule, KvfFile* kvfFile, int type)

@@ -23,7 +23,8 @@ bool readSyllable(syllable& syl, KvfFile* kvfFile, KvfResources* resources)
         KvfResources_setError(resources, ERROR_RULES_TRUNCATED);
         return false;
     }
-    auto* keys = static_cast<virtualKey*>(KvfResources_alloc(resources, sizeof(virtualKey) * static_cast<size_t>(keyCount)));
+    auto* keys =
+        static_cast<virtualKey*>(KvfResources_alloc(resources, sizeof(virtualKey) * static_cast<size_t>(keyCount)));
     if (!keys)
         return false;
     for (int32_t i = 0; i < keyCount; ++i) {
@@ -59,20 +60,14 @@ KvfSymbolRule* KvfSymbolRule_create(KvfFile* kvfFile, KvfResources* resources)
         return nullptr;
 
     switch (rule->output.type) {
-    case OUTPUT_CODE:
-        rule->output.data.code = KvfFile_readInt1(kvfFile);
-        break;
+    case OUTPUT_CODE: rule->output.data.code = KvfFile_readInt1(kvfFile); break;
     case OUTPUT_SYLLABLE:
         rule->output.data.syllable = syllable{0, nullptr, 0};
         if (!readSyllable(rule->output.data.syllable, kvfFile, resources))
             return nullptr;
         break;
-    case OUTPUT_STRING:
-        rule->output.data.string = KvfFile_readString(kvfFile);
-        break;
-    default:
-        KvfResources_setError(resources, ERROR_RULES_BAD_SYMBOL_TYPE);
-        return nullptr;
+    case OUTPUT_STRING: rule->output.data.string = KvfFile_readString(kvfFile); break;
+    default: KvfResources_setError(resources, ERROR_RULES_BAD_SYMBOL_TYPE); return nullptr;
     }
     rule->description = KvfFile_readString(kvfFile);
     return KvfResources_getError(resources) ? nullptr : rule;

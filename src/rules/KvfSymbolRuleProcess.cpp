@@ -48,18 +48,10 @@ int toggled(int lock) { return lock == 0 ? 1 : 0; }
 void runCommand(int code, status* status)
 {
     switch (code) {
-    case COMMAND_DELETE_SYLLABLE:
-        DeleteSyllable();
-        break;
-    case COMMAND_TOGGLE_KSHIFT:
-        status->kshiftLock = toggled(status->kshiftLock);
-        break;
-    case COMMAND_TOGGLE_CAPS:
-        status->capsLock = toggled(status->capsLock);
-        break;
-    case COMMAND_TOGGLE_NUM:
-        status->numLock = toggled(status->numLock);
-        break;
+    case COMMAND_DELETE_SYLLABLE: DeleteSyllable(); break;
+    case COMMAND_TOGGLE_KSHIFT: status->kshiftLock = toggled(status->kshiftLock); break;
+    case COMMAND_TOGGLE_CAPS: status->capsLock = toggled(status->capsLock); break;
+    case COMMAND_TOGGLE_NUM: status->numLock = toggled(status->numLock); break;
     case COMMAND_RESET:
         status->kshiftLock = 0;
         status->capsLock = 0;
@@ -67,11 +59,8 @@ void runCommand(int code, status* status)
         status->funcLock = 0;
         ResetDisplayManager();
         break;
-    case COMMAND_TOGGLE_FUNC:
-        status->funcLock = toggled(status->funcLock);
-        break;
-    default:
-        break;
+    case COMMAND_TOGGLE_FUNC: status->funcLock = toggled(status->funcLock); break;
+    default: break;
     }
 }
 
@@ -112,16 +101,9 @@ void KvfSymbolRule_process(const KvfSymbolRule* rule, int16_t special, status* s
 {
     const int currentSpaceBefore = UpdateStatus(rule, special, status);
     switch (rule->output.type) {
-    case OUTPUT_CODE:
-        runCommand(rule->output.data.code, status);
-        break;
-    case OUTPUT_SYLLABLE:
-        AddSyllable(rule->output.data.syllable, currentSpaceBefore, status);
-        break;
-    case OUTPUT_STRING:
-        typeString(rule->output.data.string, currentSpaceBefore, status);
-        break;
-    default:
-        break;
+    case OUTPUT_CODE: runCommand(rule->output.data.code, status); break;
+    case OUTPUT_SYLLABLE: AddSyllable(rule->output.data.syllable, currentSpaceBefore, status); break;
+    case OUTPUT_STRING: typeString(rule->output.data.string, currentSpaceBefore, status); break;
+    default: break;
     }
 }

@@ -268,9 +268,9 @@ TEST_F(ConfigurationTest, SettersWriteTheirTextAndKeepTheValueWhenTheWriteFails)
     EXPECT_EQ(SetRepeatParam(200), 1);
     EXPECT_EQ(SetBoosterFolder("/srv/boost"), 1);
     EXPECT_EQ(SetActivePort("USB <-> Serial"), 1);
-    EXPECT_EQ(FakeSettings_writes(), (std::vector<std::string>{"ConnectionsFailed=3", "RepeatRateDelay=200",
-                                                               "BoosterFolder=/srv/boost",
-                                                               "ActivePort=USB <-> Serial"}));
+    EXPECT_EQ(FakeSettings_writes(),
+              (std::vector<std::string>{"ConnectionsFailed=3", "RepeatRateDelay=200", "BoosterFolder=/srv/boost",
+                                        "ActivePort=USB <-> Serial"}));
     EXPECT_EQ(SetConnectionsFailed(-1), 1);
     EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "-1");
 

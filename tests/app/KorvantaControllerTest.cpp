@@ -511,8 +511,8 @@ TEST(ConnectItem, ShowsTheStateAndCanBeChosenOnlyWhenThatMeansSomething)
         const char* text;
         int enabled;
     } cases[] = {
-        {KORVANTA_DISCONNECTED, "Connect", 1},    {KORVANTA_CONNECTING, "Connecting", 0},
-        {KORVANTA_CONNECTED, "Disconnect", 1},    {KORVANTA_DISCONNECTING, "Disconnecting", 0},
+        {KORVANTA_DISCONNECTED, "Connect", 1},      {KORVANTA_CONNECTING, "Connecting", 0},
+        {KORVANTA_CONNECTED, "Disconnect", 1},      {KORVANTA_DISCONNECTING, "Disconnecting", 0},
         {KORVANTA_RECONNECTING, "Reconnecting", 0}, {7, "Illegal Korvanta status", 0},
     };
     for (const auto& c : cases) {

@@ -360,9 +360,9 @@ TEST_F(SetupListsTest, ApplyingUnchangedStoresTheSameValuesAgain)
     EXPECT_EQ(setup->repeatDelay, 3);
     EXPECT_EQ(setup->repeatSpeed, 31);
     ASSERT_EQ(SetupLists_apply(setup), 1);
-    EXPECT_EQ(FakeSettings_writes(), (std::vector<std::string>{"RepeatRateDelay=96", "ActivePort=COM1",
-                                                               "BoosterFolder=" + boosters,
-                                                               "ActiveFiles=lDeutsch;sZahlen;bC"}));
+    EXPECT_EQ(FakeSettings_writes(),
+              (std::vector<std::string>{"RepeatRateDelay=96", "ActivePort=COM1", "BoosterFolder=" + boosters,
+                                        "ActiveFiles=lDeutsch;sZahlen;bC"}));
 }
 
 TEST_F(SetupListsTest, ApplyReportsAStoreThatCouldNotBeWritten)
@@ -395,12 +395,9 @@ TEST_F(SetupListsTest, ThePortChoiceIsTheFirstShownPortBeginningWithTheStoredOne
         std::vector<std::string> found;
         const char* chosen;
     } cases[] = {
-        {"COM1", {"COM1", "COM10"}, "COM1"},
-        {"COM1", {"COM10", "COM2"}, "COM10"},
-        {"com2", {"COM1", "COM2"}, "COM2"},
-        {"usb", {"COM1"}, "USB <-> Serial"},
-        {"COM3", {"COM1", "COM2"}, "<none>"},
-        {"/dev/ttyUSB0", {"/dev/ttyS0", "/dev/ttyUSB0"}, "/dev/ttyUSB0"},
+        {"COM1", {"COM1", "COM10"}, "COM1"},  {"COM1", {"COM10", "COM2"}, "COM10"},
+        {"com2", {"COM1", "COM2"}, "COM2"},   {"usb", {"COM1"}, "USB <-> Serial"},
+        {"COM3", {"COM1", "COM2"}, "<none>"}, {"/dev/ttyUSB0", {"/dev/ttyS0", "/dev/ttyUSB0"}, "/dev/ttyUSB0"},
     };
     for (const auto& c : cases) {
         FakeSettings_set("ActivePort", c.stored);

@@ -116,7 +116,7 @@ TEST_F(FileListTest, ContainsNeedsTheSameTypeAndExactlyTheSameName)
         char type;
         int expected;
     } cases[] = {
-        {"Deutsch", 'l', 1}, {"Zahlen", 's', 1}, {"Deutsch", 's', 0}, {"deutsch", 'l', 0},
+        {"Deutsch", 'l', 1},  {"Zahlen", 's', 1}, {"Deutsch", 's', 0}, {"deutsch", 'l', 0},
         {"Deutsch ", 'l', 0}, {"Deutsc", 'l', 0}, {"", 'l', 0},
     };
     for (const auto& c : cases)

@@ -66,7 +66,8 @@ TEST(KeyNames, CodesWithoutKeysHaveNoName)
 
 TEST(KeyNames, UnknownNamesHaveNoCode)
 {
-    for (const char* name : {"", "L", "L0", "L13", "M11", "R12", "F0", "F16", "F1 ", " F1", "L01", "Shift2", "Shif", "X1"})
+    for (const char* name :
+         {"", "L", "L0", "L13", "M11", "R12", "F0", "F16", "F1 ", " F1", "L01", "Shift2", "Shif", "X1"})
         EXPECT_EQ(KeyNames_code(name), -1) << '"' << name << '"';
 }
 

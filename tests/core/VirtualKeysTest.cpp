@@ -10,13 +10,36 @@ namespace {
 TEST(VirtualKeys, NamesKeysAsRuleSourcesWriteThem)
 {
     const std::pair<int, const char*> cases[] = {
-        {0x08, "Backspace"}, {0x0D, "Enter"},       {0x11, "Ctrl"},      {0x12, "Alt"},        {0x1B, "Esc"},
-        {0x21, "PageUp"},    {0x2C, "PrintScreen"}, {0x30, "0"},         {0x39, "9"},          {0x41, "A"},
-        {0x5A, "Z"},         {0x5B, "LWin"},        {0x60, "NumPad0"},   {0x69, "NumPad9"},    {0x6B, "Add"},
-        {0x70, "F1"},        {0x7B, "F12"},         {0x87, "F24"},       {0xA5, "RAlt"},       {0xB3, "MediaPlayPause"},
-        {0xBA, "Semicolon"}, {0xC0, "Backquote"},   {0xDE, "Quote"},     {0xE2, "Oem102"},
+        {0x08, "Backspace"},
+        {0x0D, "Enter"},
+        {0x11, "Ctrl"},
+        {0x12, "Alt"},
+        {0x1B, "Esc"},
+        {0x21, "PageUp"},
+        {0x2C, "PrintScreen"},
+        {0x30, "0"},
+        {0x39, "9"},
+        {0x41, "A"},
+        {0x5A, "Z"},
+        {0x5B, "LWin"},
+        {0x60, "NumPad0"},
+        {0x69, "NumPad9"},
+        {0x6B, "Add"},
+        {0x70, "F1"},
+        {0x7B, "F12"},
+        {0x87, "F24"},
+        {0xA5, "RAlt"},
+        {0xB3, "MediaPlayPause"},
+        {0xBA, "Semicolon"},
+        {0xC0, "Backquote"},
+        {0xDE, "Quote"},
+        {0xE2, "Oem102"},
         // Codes without a key name are written by number.
-        {0x00, "VK_00"},     {0x07, "VK_07"},       {0x3A, "VK_3A"},     {0x88, "VK_88"},      {0xFF, "VK_FF"},
+        {0x00, "VK_00"},
+        {0x07, "VK_07"},
+        {0x3A, "VK_3A"},
+        {0x88, "VK_88"},
+        {0xFF, "VK_FF"},
     };
     for (const auto& [code, name] : cases)
         EXPECT_EQ(VirtualKeys_name(static_cast<uint8_t>(code)), name) << code;
@@ -42,12 +65,11 @@ TEST(VirtualKeys, EveryNameAliasAndNumberFindsItsOwnCode)
 TEST(VirtualKeys, FindsAliasesIgnoringCaseAndRejectsUnknownNames)
 {
     const std::pair<const char*, int> cases[] = {
-        {"Control", 0x11}, {"ctrl", 0x11},     {"Return", 0x0D},   {"escape", 0x1B}, {"Back", 0x08},
-        {"PgDn", 0x22},    {"Next", 0x22},     {"F1", 0x70},       {"f24", 0x87},    {"NumPad0", 0x60},
-        {"numpad9", 0x69}, {"a", 0x41},        {"Z", 0x5A},        {"7", 0x37},      {"vk_a5", 0xA5},
-        {"RAlt", 0xA5},    {"RMenu", 0xA5},    {"Oem1", 0xBA},     {"F25", -1},      {"F0", -1},
-        {"F01", -1},       {"NumPad10", -1},   {"VK_1", -1},       {"VK_GG", -1},    {"VK_100", -1},
-        {"", -1},          {"Enterprise", -1}, {"Ent", -1},        {"!", -1},
+        {"Control", 0x11}, {"ctrl", 0x11}, {"Return", 0x0D},   {"escape", 0x1B},  {"Back", 0x08},    {"PgDn", 0x22},
+        {"Next", 0x22},    {"F1", 0x70},   {"f24", 0x87},      {"NumPad0", 0x60}, {"numpad9", 0x69}, {"a", 0x41},
+        {"Z", 0x5A},       {"7", 0x37},    {"vk_a5", 0xA5},    {"RAlt", 0xA5},    {"RMenu", 0xA5},   {"Oem1", 0xBA},
+        {"F25", -1},       {"F0", -1},     {"F01", -1},        {"NumPad10", -1},  {"VK_1", -1},      {"VK_GG", -1},
+        {"VK_100", -1},    {"", -1},       {"Enterprise", -1}, {"Ent", -1},       {"!", -1},
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(VirtualKeys_find(name), code) << name;
@@ -60,13 +82,35 @@ TEST(VirtualKeys, UsLayoutKeyScan)
         int16_t expected;
     };
     const ScanCase cases[] = {
-        {'a', 0x41}, {'A', 0x141}, {'z', 0x5A}, {'5', 0x35}, {'%', 0x135}, {'(', 0x139}, {')', 0x130},
-        {';', 0xBA}, {':', 0x1BA}, {'/', 0xBF}, {'?', 0x1BF}, {'~', 0x1C0}, {'"', 0x1DE}, {' ', 0x20},
-        {'\t', 0x09}, {'\r', 0x0D}, {'\n', 0x20D}, {'\b', 0x08}, {'\x1B', 0x1B},
+        {'a', 0x41},
+        {'A', 0x141},
+        {'z', 0x5A},
+        {'5', 0x35},
+        {'%', 0x135},
+        {'(', 0x139},
+        {')', 0x130},
+        {';', 0xBA},
+        {':', 0x1BA},
+        {'/', 0xBF},
+        {'?', 0x1BF},
+        {'~', 0x1C0},
+        {'"', 0x1DE},
+        {' ', 0x20},
+        {'\t', 0x09},
+        {'\r', 0x0D},
+        {'\n', 0x20D},
+        {'\b', 0x08},
+        {'\x1B', 0x1B},
         // Characters of the keypad come from the main keys.
-        {'0', 0x30}, {'*', 0x138}, {'+', 0x1BB}, {'-', 0xBD}, {'.', 0xBE},
+        {'0', 0x30},
+        {'*', 0x138},
+        {'+', 0x1BB},
+        {'-', 0xBD},
+        {'.', 0xBE},
         {static_cast<char>(0x82), -1}, // e acute, code page 850
-        {'\0', -1}, {'\x01', -1}, {'\x7F', -1},
+        {'\0', -1},
+        {'\x01', -1},
+        {'\x7F', -1},
     };
     for (const ScanCase& c : cases)
         EXPECT_EQ(VirtualKeys_usKeyScan(c.c), c.expected)

@@ -44,8 +44,8 @@ int version512()
 struct Command {
     const char* name;
     std::function<int()> run;
-    Bytes replies; // what a working device answers
-    Calls traffic; // the exchange with those replies
+    Bytes replies;  // what a working device answers
+    Calls traffic;  // the exchange with those replies
     size_t awaited; // the first replies are waited for, the rest read as they come
 };
 
@@ -54,13 +54,24 @@ const std::vector<Command>& commands()
     static const std::vector<Command> all = {
         {"Echo", [] { return KorvantaEcho(); }, {0xEE}, {"write 1 EE", "read 1 EE"}, 1},
         {"Reset", [] { return ResetKorvanta(); }, {0xFA, 0xAA}, {"write 1 FF", "read 1 FA", "read 1 AA"}, 2},
-        {"RepeatParam", [] { return SetKorvantaRepeatParam(0x2B); }, {0xFA, 0xFA},
-         {"write 1 F3", "read 1 FA", "write 1 2B", "read 1 FA"}, 2},
-        {"Identify", [] { return IdentifyKorvanta(); }, {0xFA, 0xAB, 0x83},
-         {"write 1 F2", "read 1 FA", "read 1 AB", "read 1 83"}, 3},
-        {"Indicators", [] { return SetKorvantaIndicators(0x06); }, {0xFA, 0xFA},
-         {"write 1 ED", "read 1 FA", "write 1 06", "read 1 FA"}, 2},
-        {"Version", version512, {0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n'},
+        {"RepeatParam",
+         [] { return SetKorvantaRepeatParam(0x2B); },
+         {0xFA, 0xFA},
+         {"write 1 F3", "read 1 FA", "write 1 2B", "read 1 FA"},
+         2},
+        {"Identify",
+         [] { return IdentifyKorvanta(); },
+         {0xFA, 0xAB, 0x83},
+         {"write 1 F2", "read 1 FA", "read 1 AB", "read 1 83"},
+         3},
+        {"Indicators",
+         [] { return SetKorvantaIndicators(0x06); },
+         {0xFA, 0xFA},
+         {"write 1 ED", "read 1 FA", "write 1 06", "read 1 FA"},
+         2},
+        {"Version",
+         version512,
+         {0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n'},
          {"write 1 F1", "read 1 FA", "read 1 4B", "read 1 52", "read 1 37", "read 1 33", "read 1 30", "read 1 32",
           "read 1 7C", "read 1 48", "read 1 57", "read 1 3A", "read 1 0A"},
          1},
@@ -207,9 +218,9 @@ TEST_F(KorvantaCommandsTest, IdentityBytesMustComeInOrder)
 // The reset's wait for the self-test byte: reads, time-outs and what ends it.
 struct ResetCase {
     const char* name;
-    int timeouts;    // read time-outs after the acknowledge
-    int otherBytes;  // then this many other bytes
-    int result;      // when 0xAA follows them
+    int timeouts;   // read time-outs after the acknowledge
+    int otherBytes; // then this many other bytes
+    int result;     // when 0xAA follows them
 };
 
 void PrintTo(const ResetCase& c, std::ostream* out) { *out << c.name; }
@@ -225,7 +236,8 @@ TEST_P(ResetWait, CountsTimeOutsAndBytesTogetherUpToSixty)
     FakeSerialPort_queueBytes({0xAA});
     EXPECT_EQ(ResetKorvanta(), c.result);
     // Exactly the 60 reads are made when the self-test byte is missing.
-    EXPECT_EQ(FakeSerialPort_pendingReads(), c.result == 0 ? 0u : static_cast<size_t>(c.timeouts + c.otherBytes + 1 - 60));
+    EXPECT_EQ(FakeSerialPort_pendingReads(),
+              c.result == 0 ? 0u : static_cast<size_t>(c.timeouts + c.otherBytes + 1 - 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResetWait,
@@ -253,8 +265,8 @@ struct VersionCase {
     std::string line; // after the acknowledge
     int size;
     int result;
-    std::string text;     // the buffer afterwards, when the line was read to its end
-    size_t unread;        // line bytes not read
+    std::string text; // the buffer afterwards, when the line was read to its end
+    size_t unread;    // line bytes not read
 };
 
 void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }

@@ -48,13 +48,12 @@ TEST_P(KorvantaPortName, ChoosesTheWayByTheExactName)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, KorvantaPortName,
-    ::testing::Values(
-        PortCase{"USB <-> Serial", {"find USB <-> Serial", "open usb /dev/ttyUSB3 -> 1", "write 1 41"}},
-        PortCase{"usb <-> serial", {"open named usb <-> serial -> 1", "write 1 41"}},
-        PortCase{"USB <-> Serial ", {"open named USB <-> Serial  -> 1", "write 1 41"}},
-        PortCase{"USB<->Serial", {"open named USB<->Serial -> 1", "write 1 41"}},
-        PortCase{"/dev/ttyS0", {"open named /dev/ttyS0 -> 1", "write 1 41"}},
-        PortCase{"COM3", {"open named COM3 -> 1", "write 1 41"}}));
+    ::testing::Values(PortCase{"USB <-> Serial", {"find USB <-> Serial", "open usb /dev/ttyUSB3 -> 1", "write 1 41"}},
+                      PortCase{"usb <-> serial", {"open named usb <-> serial -> 1", "write 1 41"}},
+                      PortCase{"USB <-> Serial ", {"open named USB <-> Serial  -> 1", "write 1 41"}},
+                      PortCase{"USB<->Serial", {"open named USB<->Serial -> 1", "write 1 41"}},
+                      PortCase{"/dev/ttyS0", {"open named /dev/ttyS0 -> 1", "write 1 41"}},
+                      PortCase{"COM3", {"open named COM3 -> 1", "write 1 41"}}));
 
 TEST_F(KorvantaTransport, NoUsbConverterIsAnOpenFailureWithNothingOpened)
 {
@@ -131,7 +130,8 @@ TEST_P(KorvantaWrite, ClosesOnlyOnFailure)
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, KorvantaWrite,
-                         ::testing::Values(WriteCase{ERROR_NONE, ERROR_NONE, true}, WriteCase{ERROR_PORT_WRITE_TIMEOUT, ERROR_PORT_WRITE_TIMEOUT, true},
+                         ::testing::Values(WriteCase{ERROR_NONE, ERROR_NONE, true},
+                                           WriteCase{ERROR_PORT_WRITE_TIMEOUT, ERROR_PORT_WRITE_TIMEOUT, true},
                                            WriteCase{ERROR_PORT_WRITE, ERROR_PORT_WRITE, false}));
 
 TEST_F(KorvantaTransport, ClosingTwiceHandsTheInvalidHandleToTheSystem)
@@ -153,9 +153,8 @@ TEST_F(KorvantaTransport, EachOpenSwitchesTheTransportInUse)
     EXPECT_EQ(GetKorvantaChar(&b), 0);
     EXPECT_EQ(b, 0x82);
     EXPECT_EQ(CloseKorvanta(), 0);
-    EXPECT_EQ(FakeSerialPort_calls(),
-              Calls({"find USB <-> Serial", "open usb /dev/ttyUSB3 -> 1", "read 1 81", "close 1",
-                     "open named COM4 -> 2", "read 2 82", "close 2"}));
+    EXPECT_EQ(FakeSerialPort_calls(), Calls({"find USB <-> Serial", "open usb /dev/ttyUSB3 -> 1", "read 1 81",
+                                             "close 1", "open named COM4 -> 2", "read 2 82", "close 2"}));
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 // A scripted stand-in for the serial port functions of platform/SerialPort.h.
 //
 // Reads replay a queue of answers: bytes, or codes such as ERROR_PORT_READ_TIMEOUT (nothing
-// within the time-out) and ERROR_PORT_READ (the read failed); once the queue is empty every read times out, like a silent
-// device. Writes return 0 unless a code was queued for them. Every call is recorded.
+// within the time-out) and ERROR_PORT_READ (the read failed); once the queue is empty every read times out, like a
+// silent device. Writes return 0 unless a code was queued for them. Every call is recorded.
 //
 // Handles: each successful open hands out the next number from 1 on; closing an open handle
 // succeeds and closing anything else (SERIAL_PORT_INVALID, a closed handle) fails, as the

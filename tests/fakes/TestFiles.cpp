@@ -16,7 +16,8 @@ struct ScratchFolder {
         static unsigned counter = 0;
         auto base = fs::temp_directory_path();
         for (;;) {
-            path = base / ("korvanta-tests-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
+            path =
+                base / ("korvanta-tests-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
             if (fs::create_directory(path))
                 break;
         }

@@ -47,16 +47,16 @@ KvfFileRecords rules()
     ctrl.keys = {{0x11, 0x01}};
     KvfFileRecords f;
     f.components = {
-        symbolComponent({caps, ctrl, stringRule(0x0001, 0, 0x0002, "S"), stringRule(0, 0, 0x0002, "^"),
-                         stringRule(0, 0, 0, "0")}),
+        symbolComponent(
+            {caps, ctrl, stringRule(0x0001, 0, 0x0002, "S"), stringRule(0, 0, 0x0002, "^"), stringRule(0, 0, 0, "0")}),
         structureComponent({{"leftmiddlerightX"}}),
         languageComponent("leftmiddlerightX", {{0x0001, 0x0001, 0, "x"}, {0x0001, 0, 0, "a"}}),
     };
     return f;
 }
 
-const std::vector<uint8_t> handshake = {0xEE, 0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':',
-                                        '1', '\r', '\n', 0xFA, 0xAA, 0xFA, 0xFA};
+const std::vector<uint8_t> handshake = {0xEE, 0xEE, 0xFA, 'K', 'R',  '7',  '3',  '0',  '2',  '|',
+                                        'H',  'W',  ':',  '1', '\r', '\n', 0xFA, 0xAA, 0xFA, 0xFA};
 
 class KorvantaToKeyboard : public ::testing::Test {
 protected:
@@ -127,7 +127,9 @@ TEST_F(KorvantaToKeyboard, CollectsChords)
         {"shift pressed after the letter", {0x08, 0x22, 0x88}, "S"},
         {"shift still held for a second letter", {0x22, 0x08, 0x88, 0x08, 0x88}, "SS"},
         {"shift released last: a chord of shift alone", {0x22, 0x08, 0x88, 0xA2, 0xFF}, "S^"},
-        {"repetition, stopped by a release, then the chord end", {0x08, 0x04, 0xEF, 0xEF, 0x88, 0xEF, 0x84, 0xFF}, "Xxx"},
+        {"repetition, stopped by a release, then the chord end",
+         {0x08, 0x04, 0xEF, 0xEF, 0x88, 0xEF, 0x84, 0xFF},
+         "Xxx"},
         {"repeat byte with nothing collected", {0xEF}, "0"},
         {"chord end with nothing collected", {0xFF}, "0"},
         {"releases without presses are forgotten at the chord end", {0x88, 0x84, 0xFF, 0x08, 0x88, 0xFF}, "0a"},
@@ -205,12 +207,20 @@ TEST_F(KorvantaToKeyboard, InitializationFailuresCloseWhatWasOpened)
     std::vector<uint8_t> wrongVersion = handshake;
     wrongVersion[3] = 'Q';
     const InitFailure cases[] = {
-        {"first echo lost still connects", {0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n', 0xFA,
-                                            0xAA, 0xFA, 0xFA}, ERROR_PORT_READ_TIMEOUT, false, false, ERROR_NONE},
+        {"first echo lost still connects",
+         {0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n', 0xFA, 0xAA, 0xFA, 0xFA},
+         ERROR_PORT_READ_TIMEOUT,
+         false,
+         false,
+         ERROR_NONE},
         {"silent device", {}, ERROR_NONE, false, false, ERROR_PORT_READ_TIMEOUT},
         {"not a Korvanta", wrongVersion, ERROR_NONE, false, false, ERROR_DEVICE_WRONG_VERSION},
-        {"no self-test after reset", {0xEE, 0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n', 0xFA},
-         ERROR_NONE, false, false, ERROR_DEVICE_NO_RESET},
+        {"no self-test after reset",
+         {0xEE, 0xEE, 0xFA, 'K', 'R', '7', '3', '0', '2', '|', 'H', 'W', ':', '\n', 0xFA},
+         ERROR_NONE,
+         false,
+         false,
+         ERROR_DEVICE_NO_RESET},
         {"rule file missing", handshake, ERROR_NONE, true, false, ERROR_RULES_OPEN},
         {"character table missing", handshake, ERROR_NONE, false, true, ERROR_CHARS_OPEN},
     };

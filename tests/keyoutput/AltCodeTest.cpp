@@ -74,7 +74,8 @@ TEST(AltCode, ReadsKeypadCodesAsWindowsDoes)
         {"the left Alt key by its own code", altCode("65", 0xA4), "U+0041 "},
         {"two codes in a row", join(altCode("130"), altCode("133")), "U+00E9 U+00E0 "},
         {"digit released after Alt: its release is swallowed all the same",
-         {{0x12, 0}, {0x66, 0}, {0x65, 0}, {0x65, UP}, {0x12, UP}, {0x66, UP}}, "U+0041 "},
+         {{0x12, 0}, {0x66, 0}, {0x65, 0}, {0x65, UP}, {0x12, UP}, {0x66, UP}},
+         "U+0041 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,17 +88,24 @@ TEST(AltCode, AltForAnythingElseReachesTheApplicationAsAlt)
     const Case cases[] = {
         {"Alt + F4", {{0x12, 0}, {0x73, 0}, {0x73, UP}, {0x12, UP}}, "+12 +73 -73 -12 "},
         {"Alt alone is pressed and released at its release", {{0x12, 0}, {0x12, UP}}, "+12 -12 "},
-        {"Shift passes at once and decides nothing", {{0x12, 0}, {0x10, 0}, {0x46, 0}, {0x46, UP}, {0x10, UP}, {0x12, UP}},
+        {"Shift passes at once and decides nothing",
+         {{0x12, 0}, {0x10, 0}, {0x46, 0}, {0x46, UP}, {0x10, UP}, {0x12, UP}},
          "+10 +12 +46 -46 -10 -12 "},
-        {"with Control down, keypad digits are keys", {{0x11, 0}, {0x12, 0}, {0x61, 0}, {0x61, UP}, {0x12, UP}, {0x11, UP}},
+        {"with Control down, keypad digits are keys",
+         {{0x11, 0}, {0x12, 0}, {0x61, 0}, {0x61, UP}, {0x12, UP}, {0x11, UP}},
          "+11 +12 +61 -61 -12 -11 "},
-        {"digits after another key pass as keys", {{0x12, 0}, {0x46, 0}, {0x46, UP}, {0x61, 0}, {0x61, UP}, {0x12, UP}},
+        {"digits after another key pass as keys",
+         {{0x12, 0}, {0x46, 0}, {0x46, UP}, {0x61, 0}, {0x61, UP}, {0x12, UP}},
          "+12 +46 -46 +61 -61 -12 "},
-        {"digits before another key are dropped", {{0x12, 0}, {0x61, 0}, {0x61, UP}, {0x46, 0}, {0x46, UP}, {0x12, UP}},
+        {"digits before another key are dropped",
+         {{0x12, 0}, {0x61, 0}, {0x61, UP}, {0x46, 0}, {0x46, UP}, {0x12, UP}},
          "+12 +46 -46 -12 "},
-        {"the extended Alt (AltGr) types no codes", {{0x12, EXT}, {0x61, 0}, {0x61, UP}, {0x12, UP | EXT}},
+        {"the extended Alt (AltGr) types no codes",
+         {{0x12, EXT}, {0x61, 0}, {0x61, UP}, {0x12, UP | EXT}},
          "+12e +61 -61 -12e "},
-        {"keys without Alt pass untouched", {{0x61, 0}, {0x61, UP}, {0x41, EXT}, {0x41, UP | EXT}}, "+61 -61 +41e -41e "},
+        {"keys without Alt pass untouched",
+         {{0x61, 0}, {0x61, UP}, {0x41, EXT}, {0x41, UP | EXT}},
+         "+61 -61 +41e -41e "},
         {"a release of Alt that was never pressed passes", {{0x12, UP}}, "-12 "},
     };
     for (const Case& c : cases) {

@@ -10,9 +10,9 @@
 
 struct UinputIoctl {
     unsigned long request;
-    int value;           // the number given, for ioctls that take one
-    std::string name;    // UI_DEV_SETUP: the device name
-    uint16_t bustype;    // UI_DEV_SETUP: the bus
+    int value;        // the number given, for ioctls that take one
+    std::string name; // UI_DEV_SETUP: the device name
+    uint16_t bustype; // UI_DEV_SETUP: the bus
 };
 
 void FakeUinput_reset();

@@ -30,7 +30,8 @@ std::vector<Key> keysWritten()
     for (size_t i = 0; i < events.size(); ++i) {
         if (events[i].type == EV_KEY) {
             keys.push_back({events[i].code, events[i].value});
-            const bool synced = i + 1 < events.size() && events[i + 1].type == EV_SYN && events[i + 1].code == SYN_REPORT;
+            const bool synced =
+                i + 1 < events.size() && events[i + 1].type == EV_SYN && events[i + 1].code == SYN_REPORT;
             EXPECT_TRUE(synced) << "key event " << events[i].code << " without a report after it";
         }
     }
@@ -72,19 +73,20 @@ TEST_F(UinputKeys, SetUpDeclaresAKeyboardWithEveryMappedKeyAndCreatesIt)
     const auto& calls = FakeUinput_ioctls();
     ASSERT_FALSE(calls.empty());
     auto find = [&](unsigned long request, int value) {
-        return std::find_if(calls.begin(), calls.end(), [&](const UinputIoctl& c) {
-            return c.request == request && c.value == value;
-        });
+        return std::find_if(calls.begin(), calls.end(),
+                            [&](const UinputIoctl& c) { return c.request == request && c.value == value; });
     };
     EXPECT_NE(find(UI_SET_EVBIT, EV_KEY), calls.end());
     EXPECT_NE(find(UI_SET_EVBIT, EV_LED), calls.end());
     EXPECT_NE(find(UI_SET_LEDBIT, LED_NUML), calls.end());
-    for (int key : {KEY_A, KEY_Z, KEY_0, KEY_LEFTSHIFT, KEY_RIGHTALT, KEY_RIGHTCTRL, KEY_LEFTMETA, KEY_KP0, KEY_KPENTER,
-                    KEY_KPSLASH, KEY_F1, KEY_F12, KEY_F13, KEY_F24, KEY_HOME, KEY_DELETE, KEY_SEMICOLON, KEY_102ND,
-                    KEY_NUMLOCK, KEY_CAPSLOCK, KEY_ESC, KEY_BACKSPACE})
+    for (int key :
+         {KEY_A,         KEY_Z,       KEY_0,       KEY_LEFTSHIFT, KEY_RIGHTALT, KEY_RIGHTCTRL, KEY_LEFTMETA, KEY_KP0,
+          KEY_KPENTER,   KEY_KPSLASH, KEY_F1,      KEY_F12,       KEY_F13,      KEY_F24,       KEY_HOME,     KEY_DELETE,
+          KEY_SEMICOLON, KEY_102ND,   KEY_NUMLOCK, KEY_CAPSLOCK,  KEY_ESC,      KEY_BACKSPACE})
         EXPECT_NE(find(UI_SET_KEYBIT, key), calls.end()) << "key " << key << " not declared";
     // Set-up, then creation, and nothing declared after it.
-    const auto setup = std::find_if(calls.begin(), calls.end(), [](const UinputIoctl& c) { return c.request == UI_DEV_SETUP; });
+    const auto setup =
+        std::find_if(calls.begin(), calls.end(), [](const UinputIoctl& c) { return c.request == UI_DEV_SETUP; });
     ASSERT_NE(setup, calls.end());
     EXPECT_EQ(setup->name, "Korvanta virtual keyboard");
     EXPECT_EQ(setup->bustype, BUS_VIRTUAL);
@@ -103,13 +105,24 @@ TEST_F(UinputKeys, VirtualKeysBecomeTheKeysAtTheirPlace)
 {
     const KeyCase cases[] = {
         {"letter", {{'A', 0}, {'A', UP}}, {{KEY_A, 1}, {KEY_A, 0}}},
-        {"shifted digit", {{0x10, 0}, {'2', 0}, {'2', UP}, {0x10, UP}}, {{KEY_LEFTSHIFT, 1}, {KEY_2, 1}, {KEY_2, 0}, {KEY_LEFTSHIFT, 0}}},
-        {"punctuation at its US place", {{0xBA, 0}, {0xBA, UP}, {0xDE, 0}, {0xDE, UP}}, {{KEY_SEMICOLON, 1}, {KEY_SEMICOLON, 0}, {KEY_APOSTROPHE, 1}, {KEY_APOSTROPHE, 0}}},
-        {"extended Control and Enter are the right-hand ones", {{0x11, EXT}, {0x0D, EXT}, {0x0D, UP | EXT}, {0x11, UP | EXT}},
+        {"shifted digit",
+         {{0x10, 0}, {'2', 0}, {'2', UP}, {0x10, UP}},
+         {{KEY_LEFTSHIFT, 1}, {KEY_2, 1}, {KEY_2, 0}, {KEY_LEFTSHIFT, 0}}},
+        {"punctuation at its US place",
+         {{0xBA, 0}, {0xBA, UP}, {0xDE, 0}, {0xDE, UP}},
+         {{KEY_SEMICOLON, 1}, {KEY_SEMICOLON, 0}, {KEY_APOSTROPHE, 1}, {KEY_APOSTROPHE, 0}}},
+        {"extended Control and Enter are the right-hand ones",
+         {{0x11, EXT}, {0x0D, EXT}, {0x0D, UP | EXT}, {0x11, UP | EXT}},
          {{KEY_RIGHTCTRL, 1}, {KEY_KPENTER, 1}, {KEY_KPENTER, 0}, {KEY_RIGHTCTRL, 0}}},
-        {"extended flag on a key without a right-hand twin", {{0x25, EXT}, {0x25, UP | EXT}}, {{KEY_LEFT, 1}, {KEY_LEFT, 0}}},
-        {"function keys to F24", {{0x7B, 0}, {0x7B, UP}, {0x87, 0}, {0x87, UP}}, {{KEY_F12, 1}, {KEY_F12, 0}, {KEY_F24, 1}, {KEY_F24, 0}}},
-        {"keypad", {{0x60, 0}, {0x60, UP}, {0x6F, 0}, {0x6F, UP}}, {{KEY_KP0, 1}, {KEY_KP0, 0}, {KEY_KPSLASH, 1}, {KEY_KPSLASH, 0}}},
+        {"extended flag on a key without a right-hand twin",
+         {{0x25, EXT}, {0x25, UP | EXT}},
+         {{KEY_LEFT, 1}, {KEY_LEFT, 0}}},
+        {"function keys to F24",
+         {{0x7B, 0}, {0x7B, UP}, {0x87, 0}, {0x87, UP}},
+         {{KEY_F12, 1}, {KEY_F12, 0}, {KEY_F24, 1}, {KEY_F24, 0}}},
+        {"keypad",
+         {{0x60, 0}, {0x60, UP}, {0x6F, 0}, {0x6F, UP}},
+         {{KEY_KP0, 1}, {KEY_KP0, 0}, {KEY_KPSLASH, 1}, {KEY_KPSLASH, 0}}},
         {"a release without a press sends nothing", {{'B', UP}}, {}},
         {"a second press is a repeat", {{'C', 0}, {'C', 0}, {'C', UP}}, {{KEY_C, 1}, {KEY_C, 2}, {KEY_C, 0}}},
         {"a code that names no key sends nothing", {{0x07, 0}, {0x07, UP}}, {}},
@@ -123,7 +136,9 @@ TEST_F(UinputKeys, VirtualKeysBecomeTheKeysAtTheirPlace)
 TEST_F(UinputKeys, AltCodesTypeWhatAUsLayoutHasAndNothingElse)
 {
     const Event alt = {0x12, 0}, altUp = {0x12, UP};
-    auto digit = [](int d) { return std::vector<Event>{{static_cast<uint8_t>(0x60 + d), 0}, {static_cast<uint8_t>(0x60 + d), UP}}; };
+    auto digit = [](int d) {
+        return std::vector<Event>{{static_cast<uint8_t>(0x60 + d), 0}, {static_cast<uint8_t>(0x60 + d), UP}};
+    };
     auto code = [&](std::vector<int> digits) {
         std::vector<Event> events = {alt};
         for (int d : digits)
@@ -136,7 +151,8 @@ TEST_F(UinputKeys, AltCodesTypeWhatAUsLayoutHasAndNothingElse)
         {"65 is a capital A", code({6, 5}), {{KEY_LEFTSHIFT, 1}, {KEY_A, 1}, {KEY_A, 0}, {KEY_LEFTSHIFT, 0}}},
         {"59 is a semicolon", code({5, 9}), {{KEY_SEMICOLON, 1}, {KEY_SEMICOLON, 0}}},
         {"130, e acute, is not on a US layout: nothing at all", code({1, 3, 0}), {}},
-        {"Alt with another key is Alt + that key", {alt, {0x73, 0}, {0x73, UP}, altUp},
+        {"Alt with another key is Alt + that key",
+         {alt, {0x73, 0}, {0x73, UP}, altUp},
          {{KEY_LEFTALT, 1}, {KEY_F4, 1}, {KEY_F4, 0}, {KEY_LEFTALT, 0}}},
     };
     for (const KeyCase& c : cases) {
@@ -184,7 +200,8 @@ TEST(UinputKeysFailure, SaysWhatFailedAndLeavesNothingOpen)
         {"no device file", true, 0, ENOENT, "cannot open /dev/uinput: No such file or directory"},
         {"no permission", true, 0, EACCES, "cannot open /dev/uinput: Permission denied"},
         {"key bits refused", false, UI_SET_KEYBIT, EINVAL, "cannot set up a keyboard on /dev/uinput: Invalid argument"},
-        {"kernel without UI_DEV_SETUP", false, UI_DEV_SETUP, ENOTTY, "cannot create a keyboard on /dev/uinput: Inappropriate ioctl for device"},
+        {"kernel without UI_DEV_SETUP", false, UI_DEV_SETUP, ENOTTY,
+         "cannot create a keyboard on /dev/uinput: Inappropriate ioctl for device"},
         {"creation refused", false, UI_DEV_CREATE, EINVAL, "cannot create a keyboard on /dev/uinput: Invalid argument"},
     };
     for (const FailCase& c : cases) {

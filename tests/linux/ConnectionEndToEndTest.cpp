@@ -128,13 +128,12 @@ TEST_P(ConnectionFault, EndsWithItsCodeAndThePortClosed)
     EXPECT_TRUE(keysLeftDown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ConnectionFault,
-                         ::testing::Values(Fault{"Silent", {"--silent"}, ERROR_PORT_READ_TIMEOUT},
-                                           Fault{"OtherVersion", {"--version-text", "Keyboard 2000"},
-                                                 ERROR_DEVICE_WRONG_VERSION},
-                                           Fault{"Garbage", {"--garbage"}, ERROR_DEVICE_NO_REPLY},
-                                           Fault{"LineDroppedDuringTheCheck", {"--drop-after", "10"},
-                                                 ERROR_PORT_READ}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ConnectionFault,
+    ::testing::Values(Fault{"Silent", {"--silent"}, ERROR_PORT_READ_TIMEOUT},
+                      Fault{"OtherVersion", {"--version-text", "Keyboard 2000"}, ERROR_DEVICE_WRONG_VERSION},
+                      Fault{"Garbage", {"--garbage"}, ERROR_DEVICE_NO_REPLY},
+                      Fault{"LineDroppedDuringTheCheck", {"--drop-after", "10"}, ERROR_PORT_READ}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -226,7 +226,8 @@ TEST_P(SimulatorFault, EndsTheCheckWithItsCodeAndThePortClosed)
 INSTANTIATE_TEST_SUITE_P(
     Faults, SimulatorFault,
     ::testing::Values(FaultCase{"Silent", {"--silent"}, ERROR_PORT_READ_TIMEOUT, 0},
-                      FaultCase{"OtherVersion", {"--version-text", "Korvanta KR7301|HW:1"}, ERROR_DEVICE_WRONG_VERSION, 0},
+                      FaultCase{
+                          "OtherVersion", {"--version-text", "Korvanta KR7301|HW:1"}, ERROR_DEVICE_WRONG_VERSION, 0},
                       FaultCase{"Garbage", {"--garbage"}, ERROR_DEVICE_NO_REPLY, 0},
                       FaultCase{"LineDroppedDuringVersion", {"--drop-after", "3"}, ERROR_PORT_READ, ERROR_PORT_CLOSE},
                       FaultCase{"LineDroppedDuringReset", {"--drop-after", "41"}, ERROR_PORT_READ, ERROR_PORT_CLOSE}),

@@ -51,7 +51,8 @@ bool SimulatorProcess::start(const std::vector<std::string>& arguments, std::str
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (line.empty() || line.back() != '\n') {
         pollfd ready{out[0], POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
         if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
             break;
         char c;

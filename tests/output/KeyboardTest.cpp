@@ -58,13 +58,14 @@ TEST_P(KeyboardDelay, WaitsThisManyClockReads)
     EXPECT_EQ(RecordingKeys_clockReads(), c.readsBeforeEvents.back());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KeyboardDelay,
-    ::testing::Values(DelayCase{"NoDelayNoReads", 0, 0, 0, {0, 0}}, DelayCase{"NegativeDelayNoReads", -3, 0, 0, {0, 0}},
-                      DelayCase{"OneRead", 1, 0, 0, {1, 2}}, DelayCase{"FiveReads", 5, 0, 0, {5, 10}},
-                      DelayCase{"ZeroStopsTheWait", 5, 3, 3, {3, 8}},
-                      DelayCase{"ZeroOnLastReadOfWait", 5, 5, 5, {5, 10}},
-                      DelayCase{"ClockAlwaysZero", 1000, 1, LONG_MAX, {1, 2}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, KeyboardDelay,
+                         ::testing::Values(DelayCase{"NoDelayNoReads", 0, 0, 0, {0, 0}},
+                                           DelayCase{"NegativeDelayNoReads", -3, 0, 0, {0, 0}},
+                                           DelayCase{"OneRead", 1, 0, 0, {1, 2}},
+                                           DelayCase{"FiveReads", 5, 0, 0, {5, 10}},
+                                           DelayCase{"ZeroStopsTheWait", 5, 3, 3, {3, 8}},
+                                           DelayCase{"ZeroOnLastReadOfWait", 5, 5, 5, {5, 10}},
+                                           DelayCase{"ClockAlwaysZero", 1000, 1, LONG_MAX, {1, 2}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -11,12 +11,12 @@ TEST(RecordingKeyOutput, DefaultLayoutIsUs)
 {
     RecordingKeys_reset();
     const LayoutCase cases[] = {
-        {'a', 0x41},   {'z', 0x5A},   {'A', 0x141},  {'Z', 0x15A},  {'0', 0x30},   {'9', 0x39},   {' ', 0x20},
-        {')', 0x130},  {'!', 0x131},  {'@', 0x132},  {'^', 0x136},  {'(', 0x139},  {';', 0xBA},   {':', 0x1BA},
-        {'=', 0xBB},   {'+', 0x1BB},  {',', 0xBC},   {'<', 0x1BC},  {'-', 0xBD},   {'_', 0x1BD},  {'.', 0xBE},
-        {'>', 0x1BE},  {'/', 0xBF},   {'?', 0x1BF},  {'`', 0xC0},   {'~', 0x1C0},  {'[', 0xDB},   {'{', 0x1DB},
-        {'\\', 0xDC},  {'|', 0x1DC},  {']', 0xDD},   {'}', 0x1DD},  {'\'', 0xDE},  {'"', 0x1DE},  {'\t', 0x09},
-        {'\r', 0x0D},  {'\n', 0x20D}, {'\b', 0x08},  {'\x1B', 0x1B}, {'\xE9', -1},  {'\x01', -1},  {'\x7F', -1},
+        {'a', 0x41},  {'z', 0x5A},   {'A', 0x141}, {'Z', 0x15A},   {'0', 0x30},  {'9', 0x39},  {' ', 0x20},
+        {')', 0x130}, {'!', 0x131},  {'@', 0x132}, {'^', 0x136},   {'(', 0x139}, {';', 0xBA},  {':', 0x1BA},
+        {'=', 0xBB},  {'+', 0x1BB},  {',', 0xBC},  {'<', 0x1BC},   {'-', 0xBD},  {'_', 0x1BD}, {'.', 0xBE},
+        {'>', 0x1BE}, {'/', 0xBF},   {'?', 0x1BF}, {'`', 0xC0},    {'~', 0x1C0}, {'[', 0xDB},  {'{', 0x1DB},
+        {'\\', 0xDC}, {'|', 0x1DC},  {']', 0xDD},  {'}', 0x1DD},   {'\'', 0xDE}, {'"', 0x1DE}, {'\t', 0x09},
+        {'\r', 0x0D}, {'\n', 0x20D}, {'\b', 0x08}, {'\x1B', 0x1B}, {'\xE9', -1}, {'\x01', -1}, {'\x7F', -1},
     };
     for (const LayoutCase& c : cases)
         EXPECT_EQ(PlatformKeys_vkKeyScan(c.c), c.result) << "character " << int(static_cast<unsigned char>(c.c));

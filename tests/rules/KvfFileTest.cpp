@@ -200,7 +200,7 @@ TEST_F(KvfFileTest, TreeOfTheLargestDepthIsAccepted)
     for (int i = 0; i < KVF_MAX_TREE_DEPTH; ++i)
         bits += "1 00000001";
     bits += std::string(KVF_MAX_TREE_DEPTH, '1'); // the path to value 0
-    bits += "0";                                   // value 1
+    bits += "0";                                  // value 1
     ASSERT_NE(open(bitsToBytes(bits)), nullptr);
     EXPECT_EQ(error(), 0);
     EXPECT_EQ(KvfFile_readInt1(file), 0);

@@ -31,13 +31,22 @@ KvfFileRecords language()
 {
     KvfFileRecords f;
     f.components = {
-        structureComponent({{"left-L", "middle-M", "right-R"}, {"leftmiddleright-W"}, {"left-L", "middleright-MR"},
+        structureComponent({{"left-L", "middle-M", "right-R"},
+                            {"leftmiddleright-W"},
+                            {"left-L", "middleright-MR"},
                             {"leftmiddle-LM", "right-R"}}),
         languageComponent("left-L", {{0x01, 0, 0, "h"}, {0x02, 0, 0, "b"}, {0x04, 0, 0, "n"}, {0, 0, 0, ""}}),
-        languageComponent("middle-M", {{0, 0x01, 0, "e"}, {0, 0x02, 0, "a"}, {0, 0x04, 0, "o"}, {0, 0x10, 0, "\x82"},
-                                       {0, 0, 0, ""}}),
-        languageComponent("right-R", {{0, 0, 0x01, "l"}, {0, 0, 0x02, "t"}, {0, 0, 0x04, "lo"}, {0, 0, 0x400, "."},
-                                      {0, 0, 0x08, "'"}, {0, 0, 0x20, "\xFA" "e"}, {0, 0, 0, ""}}),
+        languageComponent(
+            "middle-M", {{0, 0x01, 0, "e"}, {0, 0x02, 0, "a"}, {0, 0x04, 0, "o"}, {0, 0x10, 0, "\x82"}, {0, 0, 0, ""}}),
+        languageComponent("right-R", {{0, 0, 0x01, "l"},
+                                      {0, 0, 0x02, "t"},
+                                      {0, 0, 0x04, "lo"},
+                                      {0, 0, 0x400, "."},
+                                      {0, 0, 0x08, "'"},
+                                      {0, 0, 0x20,
+                                       "\xFA"
+                                       "e"},
+                                      {0, 0, 0, ""}}),
         languageComponent("leftmiddle-LM", {{0x02, 0x02, 0, "bra"}}),
         languageComponent("middleright-MR", {{0, 0x08, 0x08, "ing"}}),
         languageComponent("leftmiddleright-W", {{0x800, 0x200, 0x200, "hello"}}),
@@ -70,10 +79,24 @@ KvfFileRecords symbols()
 
     KvfFileRecords f;
     f.components = {symbolComponent({
-        commandRule(0x0001, 3), commandRule(0x0002, 1), commandRule(0x0004, 2), commandRule(0x0008, 4),
-        commandRule(0x0010, 5), commandRule(0x0020, 6), ctrl, stringRule(0x0080, "abc"), locked, numLocked,
-        stringRule(0x0100, "unlocked"), stringRule(0x0200, "fallback"), shifted, exact, comma, capital,
-        stringRule(0x0400, "first"), stringRule(0x0400, "second"),
+        commandRule(0x0001, 3),
+        commandRule(0x0002, 1),
+        commandRule(0x0004, 2),
+        commandRule(0x0008, 4),
+        commandRule(0x0010, 5),
+        commandRule(0x0020, 6),
+        ctrl,
+        stringRule(0x0080, "abc"),
+        locked,
+        numLocked,
+        stringRule(0x0100, "unlocked"),
+        stringRule(0x0200, "fallback"),
+        shifted,
+        exact,
+        comma,
+        capital,
+        stringRule(0x0400, "first"),
+        stringRule(0x0400, "second"),
     })};
     // A symbol rule for the keys of a language syllable wins over the language rules.
     KvfSymbolRuleRecord overLanguage = stringRule(0, "symbol");

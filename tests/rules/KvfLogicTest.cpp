@@ -63,7 +63,10 @@ RuleSetView expectedView(const std::vector<KvfFileRecords>& files)
                 view.symbols.insert(view.symbols.end(), c.symbolRules.begin(), c.symbolRules.end());
             else if (c.name == "structure")
                 for (const auto& s : c.structureRules) {
-                    int shape = s.names.size() == 1 ? 0 : s.names[0].starts_with("leftmiddle") ? 1 : s.names.size() == 2 ? 2 : 3;
+                    int shape = s.names.size() == 1                    ? 0
+                                : s.names[0].starts_with("leftmiddle") ? 1
+                                : s.names.size() == 2                  ? 2
+                                                                       : 3;
                     byShape[shape].push_back(s);
                 }
             else {
@@ -178,11 +181,18 @@ TEST(KvfLogic, StructureRulesAreChainedByShape)
 {
     KvfFileRecords file;
     file.components = {
-        structureComponent({{"leftA", "middleB", "rightC"}, {"leftmiddlerightD"}, {"leftA", "middlerightE"},
-                            {"leftmiddleF", "rightC"}, {"leftmiddlerightG"}}),
-        languageComponent("leftA", {}), languageComponent("middleB", {}), languageComponent("rightC", {}),
-        languageComponent("leftmiddlerightD", {}), languageComponent("middlerightE", {}),
-        languageComponent("leftmiddleF", {}), languageComponent("leftmiddlerightG", {}),
+        structureComponent({{"leftA", "middleB", "rightC"},
+                            {"leftmiddlerightD"},
+                            {"leftA", "middlerightE"},
+                            {"leftmiddleF", "rightC"},
+                            {"leftmiddlerightG"}}),
+        languageComponent("leftA", {}),
+        languageComponent("middleB", {}),
+        languageComponent("rightC", {}),
+        languageComponent("leftmiddlerightD", {}),
+        languageComponent("middlerightE", {}),
+        languageComponent("leftmiddleF", {}),
+        languageComponent("leftmiddlerightG", {}),
     };
     Loaded loaded;
     loadFiles(loaded, {writeRuleFile("chain.kvf", file)});
@@ -199,9 +209,9 @@ TEST(KvfLogic, EmptyListsAndEmptyFilesGiveAnEmptyRuleSet)
     KvfFileRecords empty;
     KvfFileRecords emptyComponents;
     emptyComponents.components = {symbolComponent({}), structureComponent({}), languageComponent("x", {})};
-    for (const std::vector<std::string>& paths :
-         {std::vector<std::string>{}, {writeRuleFile("empty.kvf", empty)},
-          {writeRuleFile("empty-components.kvf", emptyComponents)}}) {
+    for (const std::vector<std::string>& paths : {std::vector<std::string>{},
+                                                  {writeRuleFile("empty.kvf", empty)},
+                                                  {writeRuleFile("empty-components.kvf", emptyComponents)}}) {
         Loaded loaded;
         loadFiles(loaded, paths);
         ASSERT_EQ(loaded.error, 0);
@@ -245,7 +255,8 @@ TEST(KvfLogic, LoadFailuresLeaveNothingAndReportTheirCode)
         {"missing file", {good, {}}, ERROR_RULES_OPEN},
         {"version 2", {good, encodedWith({}, 2)}, ERROR_RULES_BAD_VERSION},
         {"version 0", {encodedWith({}, 0)}, ERROR_RULES_BAD_VERSION},
-        {"unknown component", {good, encodedWith({structureComponent({{"leftmiddlerightNope"}})})},
+        {"unknown component",
+         {good, encodedWith({structureComponent({{"leftmiddlerightNope"}})})},
          ERROR_RULES_UNKNOWN_COMPONENT},
         {"bad structure", {encodedWith({structureComponent({{"leftA", "rightB"}})})}, ERROR_RULES_BAD_STRUCTURE},
         {"symbol type 3", {good, encodedWith({symbolComponent({typeThree})})}, ERROR_RULES_BAD_SYMBOL_TYPE},
@@ -377,7 +388,8 @@ TEST(KvfLogic, DamagedBytesNeverCrashTheLoader)
         if (loaded.logic)
             EXPECT_EQ(loaded.error, 0);
         else
-            EXPECT_TRUE(loaded.error >= ERROR_RULES_ALREADY_OPEN && loaded.error <= ERROR_RULES_BAD_VERSION) << loaded.error;
+            EXPECT_TRUE(loaded.error >= ERROR_RULES_ALREADY_OPEN && loaded.error <= ERROR_RULES_BAD_VERSION)
+                << loaded.error;
     }
 }
 

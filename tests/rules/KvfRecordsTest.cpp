@@ -164,9 +164,9 @@ TEST_F(KvfRecordsTest, KeyCountBeyondTheFileIsRefusedBeforeAllocating)
     for (int i = 0; i < 5; ++i)
         KvfWriter_putInt2(symbols, 0);
     KvfWriter_putInt1(symbols, 0);
-    KvfWriter_putInt1(symbols, 1);              // syllable output
-    KvfWriter_putInteger(symbols, 2);           // length 1
-    KvfWriter_putInteger(symbols, 0x7FFFFFFF);  // keys that would need 4 GiB
+    KvfWriter_putInt1(symbols, 1);             // syllable output
+    KvfWriter_putInteger(symbols, 2);          // length 1
+    KvfWriter_putInteger(symbols, 0x7FFFFFFF); // keys that would need 4 GiB
     KvfWriter_putInt1(symbols, 0x41);
     KvfWriter_putInt1(symbols, 0x03);
     open(symbols);

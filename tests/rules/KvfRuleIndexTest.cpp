@@ -26,7 +26,8 @@ std::vector<KvfFileRecords> crowdedRuleSet()
         for (const char* name : {"left-a", "middle-a", "right-a", "middleright-b", "leftmiddle-c", "right-c"}) {
             std::vector<KvfLanguageRuleRecord> rules;
             for (int i = 0; i < 40; ++i)
-                rules.push_back({small(), small(), small(), std::string(name) + "#" + std::to_string(f) + "." + std::to_string(i)});
+                rules.push_back(
+                    {small(), small(), small(), std::string(name) + "#" + std::to_string(f) + "." + std::to_string(i)});
             files[f].components.push_back(languageComponent(name, rules));
         }
         std::vector<KvfSymbolRuleRecord> symbols;

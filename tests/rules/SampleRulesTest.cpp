@@ -12,10 +12,7 @@
 
 namespace {
 
-KvfFileRecords compileSample(const SampleRules& sample)
-{
-    return compileOrFail(sampleSource(sample), sample.source);
-}
+KvfFileRecords compileSample(const SampleRules& sample) { return compileOrFail(sampleSource(sample), sample.source); }
 
 TEST(SampleRules, CompileWithoutErrorsOrWarnings)
 {
@@ -155,14 +152,12 @@ TEST_F(SampleTyping, FullStopCapitalisesAndQuestionMarkToo)
 
 TEST_F(SampleTyping, ExactRulesSeeTheNoSpaceKeyOthersIgnoreIt)
 {
-    EXPECT_EQ(type({"L1 L5 M1 R2", "NoSpace Shift R1", "Shift R11", "L2 L4 M2", "NoSpace Shift R11", "NoSpace Shift R2"}),
-              "Cat... \"the\",");
+    EXPECT_EQ(
+        type({"L1 L5 M1 R2", "NoSpace Shift R1", "Shift R11", "L2 L4 M2", "NoSpace Shift R11", "NoSpace Shift R2"}),
+        "Cat... \"the\",");
 }
 
-TEST_F(SampleTyping, ControlIsHeldForTheNextKey)
-{
-    EXPECT_EQ(type({"L1 L5 M1 R2", "F10", "L1 L5"}), "Cat{Ctrl+C}");
-}
+TEST_F(SampleTyping, ControlIsHeldForTheNextKey) { EXPECT_EQ(type({"L1 L5 M1 R2", "F10", "L1 L5"}), "Cat{Ctrl+C}"); }
 
 TEST_F(SampleTyping, CursorKeysGoThroughTheKeypad)
 {

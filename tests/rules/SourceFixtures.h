@@ -86,13 +86,17 @@ inline KvfFileRecords everyFeature()
     f.components.push_back(symbolComponent(symbols));
 
     f.components.push_back(languageComponent("leftA", {{0x0001, 0, 0, "b"}, {0, 0, 0, ""}}));
-    f.components.push_back(structureComponent({{"leftA", "middle B", "right\xFA" "C"},
+    f.components.push_back(structureComponent({{"leftA", "middle B",
+                                                "right\xFA"
+                                                "C"},
                                                {"leftmiddleright"},
                                                {"leftA", "middlerightD"},
                                                {"leftmiddleE", "right"},
                                                {"leftmiddlerightF+G"}}));
     f.components.push_back(languageComponent("middle B", {{0, 0x0001, 0, "\x82\x8A\x88\x89\xA4"},
-                                                          {0, 0x0200, 0, "\xFA" "a\xFA"},
+                                                          {0, 0x0200, 0,
+                                                           "\xFA"
+                                                           "a\xFA"},
                                                           {static_cast<int16_t>(0x9000), 0x0400, 0, "raw bits"}}));
     f.components.push_back(languageComponent("leftA", {{0x0002, 0, 0, "again"}}));
     f.components.push_back(languageComponent("", {}));
@@ -117,7 +121,8 @@ inline KvfFileRecords randomRuleSet(unsigned seed)
         return s;
     };
     auto keySet = [&]() { return static_cast<int16_t>(pick(0, 3) == 0 ? pick(0, 0xFFFF) : 1 << pick(0, 11)); };
-    static const char* const positionPrefixes[] = {"leftmiddleright", "leftmiddle", "left", "middleright", "middle", "right"};
+    static const char* const positionPrefixes[] = {"leftmiddleright", "leftmiddle", "left",
+                                                   "middleright",     "middle",     "right"};
 
     KvfFileRecords f;
     const int components = pick(0, 6);

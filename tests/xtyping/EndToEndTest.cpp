@@ -61,9 +61,14 @@ KvfFileRecords rules()
     structure.structureRules = {{{"leftmiddlerightX"}}};
     KvfComponentRecords language;
     language.name = "leftmiddlerightX";
-    language.languageRules = {{0x0001, 0, 0x0001, "hello"},      {0x0002, 0, 0x0001, "world"},
-                              {0x0004, 0, 0x0001, "caf\x82"},     {0x0008, 0, 0x0001, "\x81" "ber"},
-                              {0x0010, 0, 0x0001, "lazy"},         {0x0020, 0, 0x0001, "c"},
+    language.languageRules = {{0x0001, 0, 0x0001, "hello"},
+                              {0x0002, 0, 0x0001, "world"},
+                              {0x0004, 0, 0x0001, "caf\x82"},
+                              {0x0008, 0, 0x0001,
+                               "\x81"
+                               "ber"},
+                              {0x0010, 0, 0x0001, "lazy"},
+                              {0x0020, 0, 0x0001, "c"},
                               {0x0040, 0, 0x0001, "d\x82j\x85"}};
     KvfFileRecords file;
     file.components = {symbols, structure, language};
@@ -181,7 +186,8 @@ TEST_P(EndToEnd, DeviceDroppingTheLineWhileControlIsHeldLeavesNoKeyDown)
     EXPECT_EQ(sink.finish(0), "Hello");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, EndToEnd, ::testing::Values("us", "de"), [](const auto& testCase) { return testCase.param; });
+INSTANTIATE_TEST_SUITE_P(Layouts, EndToEnd, ::testing::Values("us", "de"),
+                         [](const auto& testCase) { return testCase.param; });
 
 // The front end with the text output, on a machine without a display as on one with it: the
 // same chords give the same text, written as it is typed.
@@ -189,7 +195,8 @@ TEST(EndToEndText, TheTextOutputWritesWhatTheKeysType)
 {
     ChildProcess simulator;
     std::string why, port;
-    ASSERT_TRUE(simulator.start({KORVANTA_SIM, "--version-text", VERSION_TEXT, TestFiles_write("e2e-text-script.txt", script)}, &why))
+    ASSERT_TRUE(simulator.start(
+        {KORVANTA_SIM, "--version-text", VERSION_TEXT, TestFiles_write("e2e-text-script.txt", script)}, &why))
         << why;
     ASSERT_TRUE(simulator.readLine(&port, 10000));
     ChildProcess front;
@@ -201,8 +208,9 @@ TEST(EndToEndText, TheTextOutputWritesWhatTheKeysType)
     EXPECT_EQ(front.stop(), 0);
     // "über" and the space before it are typed, then taken back one by one.
     const std::string erased = "\b \b\b \b\b \b\b \b\b \b";
-    EXPECT_EQ(front.readAll(10000),
-              "Hello world \xC3\xBC" "ber" + erased + " caf\xC3\xA9. Lazy d\xC3\xA9j\xC3\xA0{Ctrl+C}@world{F24}\n");
+    EXPECT_EQ(front.readAll(10000), "Hello world \xC3\xBC"
+                                    "ber" +
+                                        erased + " caf\xC3\xA9. Lazy d\xC3\xA9j\xC3\xA0{Ctrl+C}@world{F24}\n");
     simulator.stop();
 }
 

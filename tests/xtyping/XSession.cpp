@@ -41,7 +41,7 @@ bool XSink::start(const std::string& name, std::string* error, const std::vector
     std::remove(output_.c_str());
     std::remove(events_.c_str());
     std::vector<std::string> argv = {KORVANTA_XSINK, "--display", XSession_display(), "--output", output_,
-                                     "--events", events_};
+                                     "--events",     events_};
     argv.insert(argv.end(), extra.begin(), extra.end());
     if (!process_.start(argv, error))
         return false;

@@ -28,29 +28,22 @@ void answer(uint8_t b)
         return;
     }
     switch (b) {
-    case KORVANTA_CMD_ECHO:
-        reply({KORVANTA_REPLY_ECHO});
-        break;
+    case KORVANTA_CMD_ECHO: reply({KORVANTA_REPLY_ECHO}); break;
     case KORVANTA_CMD_VERSION: {
         reply({KORVANTA_REPLY_ACK});
         const char* line = "KR7302|HW:replay\r\n";
         replies.insert(replies.end(), line, line + std::strlen(line));
         break;
     }
-    case KORVANTA_CMD_RESET:
-        reply({KORVANTA_REPLY_ACK, KORVANTA_REPLY_SELF_TEST_PASSED});
-        break;
-    case KORVANTA_CMD_IDENTIFY:
-        reply({KORVANTA_REPLY_ACK, KORVANTA_REPLY_ID_FIRST, KORVANTA_REPLY_ID_SECOND});
-        break;
+    case KORVANTA_CMD_RESET: reply({KORVANTA_REPLY_ACK, KORVANTA_REPLY_SELF_TEST_PASSED}); break;
+    case KORVANTA_CMD_IDENTIFY: reply({KORVANTA_REPLY_ACK, KORVANTA_REPLY_ID_FIRST, KORVANTA_REPLY_ID_SECOND}); break;
     case KORVANTA_CMD_SET_REPEAT:
     case KORVANTA_CMD_SET_INDICATORS:
         reply({KORVANTA_REPLY_ACK});
         parameterExpected = true;
         repeatParameter = b == KORVANTA_CMD_SET_REPEAT;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

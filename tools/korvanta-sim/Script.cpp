@@ -149,9 +149,7 @@ std::vector<TimedByte> Script_play(const ScriptStep& step, uint8_t repeatParam, 
     std::vector<TimedByte> bytes;
     *durationMicros = 0;
     switch (step.kind) {
-    case ScriptStep::PAUSE:
-        *durationMicros = step.millis * 1000LL;
-        break;
+    case ScriptStep::PAUSE: *durationMicros = step.millis * 1000LL; break;
     case ScriptStep::BYTES:
         for (uint8_t b : step.codes)
             bytes.push_back({0, b});

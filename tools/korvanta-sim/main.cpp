@@ -98,8 +98,8 @@ void onStopSignal(int) { stopRequested = 1; }
 
 struct Device {
     Options options;
-    int line = -1;    // what we read and write: the pty master or the given tty
-    int slave = -1;   // our own hold on the pty's other end, so it stays usable between opens
+    int line = -1;  // what we read and write: the pty master or the given tty
+    int slave = -1; // our own hold on the pty's other end, so it stays usable between opens
     std::vector<ScriptStep> steps;
 
     uint8_t repeatParam = REPEAT_DEFAULT;
@@ -169,12 +169,8 @@ void answer(Device& d, uint8_t b)
         return;
     }
     switch (b) {
-    case 0xEE:
-        reply(d, {0xEE});
-        break;
-    case 0xF2:
-        reply(d, {0xFA, 0xAB, 0x83});
-        break;
+    case 0xEE: reply(d, {0xEE}); break;
+    case 0xF2: reply(d, {0xFA, 0xAB, 0x83}); break;
     case 0xF1:
         reply(d, {0xFA});
         for (char c : d.options.version)
@@ -184,15 +180,16 @@ void answer(Device& d, uint8_t b)
     case 0xFF:
         d.repeatParam = REPEAT_DEFAULT;
         reply(d, {0xFA});
-        reply(d, {0xAA}, Clock::now() + std::chrono::milliseconds(d.options.resetTimeouts > 0 ? d.options.resetTimeouts * 2000 + 1000 : 0));
+        reply(d, {0xAA},
+              Clock::now() +
+                  std::chrono::milliseconds(d.options.resetTimeouts > 0 ? d.options.resetTimeouts * 2000 + 1000 : 0));
         break;
     case 0xF3:
     case 0xED:
         d.expectParameter = b;
         reply(d, {0xFA});
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -308,7 +305,8 @@ int run(Device& d)
         Clock::time_point wake = now + std::chrono::seconds(1);
         bool waitingToWrite = false;
         if (auto* queue = nextQueue(d)) {
-            Clock::time_point due = std::max(queue->front().first, d.options.paced ? d.nextSendAllowed : queue->front().first);
+            Clock::time_point due =
+                std::max(queue->front().first, d.options.paced ? d.nextSendAllowed : queue->front().first);
             waitingToWrite = due <= now;
             wake = std::min(wake, due);
         } else if (d.playing) {
@@ -360,12 +358,18 @@ int main(int argc, char** argv)
 {
     enum { TTY = 1, PACED, INSTANT, PLAY_NOW, VERSION, SILENT, GARBAGE, DROP, RESET, VERBOSE, HELP_OPTION };
     static const option longOptions[] = {
-        {"tty", required_argument, nullptr, TTY},          {"paced", no_argument, nullptr, PACED},
-        {"instant", no_argument, nullptr, INSTANT},        {"play-now", no_argument, nullptr, PLAY_NOW},
-        {"version-text", required_argument, nullptr, VERSION}, {"silent", no_argument, nullptr, SILENT},
-        {"garbage", no_argument, nullptr, GARBAGE},        {"drop-after", required_argument, nullptr, DROP},
-        {"reset-timeouts", required_argument, nullptr, RESET}, {"verbose", no_argument, nullptr, VERBOSE},
-        {"help", no_argument, nullptr, HELP_OPTION},       {nullptr, 0, nullptr, 0},
+        {"tty", required_argument, nullptr, TTY},
+        {"paced", no_argument, nullptr, PACED},
+        {"instant", no_argument, nullptr, INSTANT},
+        {"play-now", no_argument, nullptr, PLAY_NOW},
+        {"version-text", required_argument, nullptr, VERSION},
+        {"silent", no_argument, nullptr, SILENT},
+        {"garbage", no_argument, nullptr, GARBAGE},
+        {"drop-after", required_argument, nullptr, DROP},
+        {"reset-timeouts", required_argument, nullptr, RESET},
+        {"verbose", no_argument, nullptr, VERBOSE},
+        {"help", no_argument, nullptr, HELP_OPTION},
+        {nullptr, 0, nullptr, 0},
     };
     Device d;
     long count = 0;
@@ -391,9 +395,7 @@ int main(int argc, char** argv)
             else
                 d.options.resetTimeouts = static_cast<int>(count);
             break;
-        default:
-            std::fprintf(stderr, "Try 'korvanta-sim --help'.\n");
-            return 2;
+        default: std::fprintf(stderr, "Try 'korvanta-sim --help'.\n"); return 2;
         }
     }
     if (optind + 1 < argc) {

@@ -77,7 +77,8 @@ int main(int argc, char** argv)
             positional.push_back(arg);
     }
     if (positional.size() < 2) {
-        std::fprintf(stderr, "korvanta-type: a port and at least one rule file are needed\nTry 'korvanta-type --help'.\n");
+        std::fprintf(stderr,
+                     "korvanta-type: a port and at least one rule file are needed\nTry 'korvanta-type --help'.\n");
         return 2;
     }
 

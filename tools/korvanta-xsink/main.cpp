@@ -84,13 +84,30 @@ std::string keyName(KeySym keysym)
         const char* name;
     };
     static const Named names[] = {
-        {XK_BackSpace, "Backspace"}, {XK_Tab, "Tab"}, {XK_Return, "Enter"}, {XK_KP_Enter, "Enter"},
-        {XK_Escape, "Esc"}, {XK_space, "Space"}, {XK_Prior, "PageUp"}, {XK_Next, "PageDown"},
-        {XK_Caps_Lock, "CapsLock"}, {XK_Num_Lock, "NumLock"}, {XK_Scroll_Lock, "ScrollLock"},
-        {XK_Print, "PrintScreen"}, {XK_Menu, "Apps"}, {XK_semicolon, "Semicolon"}, {XK_equal, "Equals"},
-        {XK_comma, "Comma"}, {XK_minus, "Minus"}, {XK_period, "Period"}, {XK_slash, "Slash"},
-        {XK_grave, "Backquote"}, {XK_bracketleft, "LeftBracket"}, {XK_backslash, "Backslash"},
-        {XK_bracketright, "RightBracket"}, {XK_apostrophe, "Quote"},
+        {XK_BackSpace, "Backspace"},
+        {XK_Tab, "Tab"},
+        {XK_Return, "Enter"},
+        {XK_KP_Enter, "Enter"},
+        {XK_Escape, "Esc"},
+        {XK_space, "Space"},
+        {XK_Prior, "PageUp"},
+        {XK_Next, "PageDown"},
+        {XK_Caps_Lock, "CapsLock"},
+        {XK_Num_Lock, "NumLock"},
+        {XK_Scroll_Lock, "ScrollLock"},
+        {XK_Print, "PrintScreen"},
+        {XK_Menu, "Apps"},
+        {XK_semicolon, "Semicolon"},
+        {XK_equal, "Equals"},
+        {XK_comma, "Comma"},
+        {XK_minus, "Minus"},
+        {XK_period, "Period"},
+        {XK_slash, "Slash"},
+        {XK_grave, "Backquote"},
+        {XK_bracketleft, "LeftBracket"},
+        {XK_backslash, "Backslash"},
+        {XK_bracketright, "RightBracket"},
+        {XK_apostrophe, "Quote"},
     };
     for (const Named& n : names)
         if (n.keysym == keysym)
@@ -241,7 +258,8 @@ int main(int argc, char** argv)
         } else if (arg == "--pressed") {
             pressed = true;
         } else if ((arg == "--display" || arg == "--output" || arg == "--events" || arg == "--idle" ||
-                    arg == "--stop-key") && hasValue) {
+                    arg == "--stop-key") &&
+                   hasValue) {
             const std::string value = argv[++i];
             if (arg == "--display")
                 displayName = value;

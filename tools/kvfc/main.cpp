@@ -174,8 +174,7 @@ int check(int argc, char** argv)
             }
     }
     std::printf("ok: %d file%s, %d symbol rules, %d structure rules, %d language rules in %d components\n", argc,
-                argc == 1 ? "" : "s", symbolRules, structureRules, languageRules,
-                static_cast<int>(components.size()));
+                argc == 1 ? "" : "s", symbolRules, structureRules, languageRules, static_cast<int>(components.size()));
     return 0;
 }
 

@@ -11,18 +11,12 @@ namespace {
 uint8_t controlOrWinBit(uint8_t vk)
 {
     switch (vk) {
-    case VKC_CONTROL:
-        return 0x01;
-    case VKC_LCONTROL:
-        return 0x02;
-    case VKC_RCONTROL:
-        return 0x04;
-    case VKC_LWIN:
-        return 0x08;
-    case VKC_RWIN:
-        return 0x10;
-    default:
-        return 0;
+    case VKC_CONTROL: return 0x01;
+    case VKC_LCONTROL: return 0x02;
+    case VKC_RCONTROL: return 0x04;
+    case VKC_LWIN: return 0x08;
+    case VKC_RWIN: return 0x10;
+    default: return 0;
     }
 }
 

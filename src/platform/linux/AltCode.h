@@ -17,13 +17,13 @@
 // of collected digits are swallowed too.
 
 struct AltCode {
-    bool held;          // a left Alt press is being held back
-    bool passed;        // the held press has gone out, Alt is down for the application
-    uint8_t altKey;     // the virtual key of the Alt press (0x12 or 0xA4)
-    int digits;         // keypad digits collected while held
-    bool leadingZero;   // the first of them was 0
-    unsigned number;    // their value modulo 256
-    uint16_t swallowed; // keypad digits whose press was collected and whose release is due
+    bool held;                // a left Alt press is being held back
+    bool passed;              // the held press has gone out, Alt is down for the application
+    uint8_t altKey;           // the virtual key of the Alt press (0x12 or 0xA4)
+    int digits;               // keypad digits collected while held
+    bool leadingZero;         // the first of them was 0
+    unsigned number;          // their value modulo 256
+    uint16_t swallowed;       // keypad digits whose press was collected and whose release is due
     uint8_t controlOrWinDown; // one bit for each Control and Windows key that is down
 };
 

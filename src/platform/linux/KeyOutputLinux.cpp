@@ -51,8 +51,7 @@ LinuxKeyOutput LinuxKeyOutput_choose(const char* forced, char* error, size_t siz
         if (XKeys_open(nullptr, xError, sizeof xError))
             current = LINUX_KEY_OUTPUT_X11;
         else if ((current = openUinput(uinputError, sizeof uinputError)) == LINUX_KEY_OUTPUT_NONE)
-            std::snprintf(error, size,
-                          "no key output: %s, and %s (the text output prints the text instead)", xError,
+            std::snprintf(error, size, "no key output: %s, and %s (the text output prints the text instead)", xError,
                           uinputError);
     } else {
         std::snprintf(error, size, "unknown key output '%s': choose x11, uinput, text or auto", name.c_str());
@@ -67,17 +66,10 @@ void LinuxKeyOutput_setUinputPath(const char* path) { uinputPath = path ? path :
 void LinuxKeyOutput_close()
 {
     switch (current) {
-    case LINUX_KEY_OUTPUT_X11:
-        XKeys_close();
-        break;
-    case LINUX_KEY_OUTPUT_UINPUT:
-        UinputKeys_close();
-        break;
-    case LINUX_KEY_OUTPUT_TEXT:
-        TextKeys_close();
-        break;
-    case LINUX_KEY_OUTPUT_NONE:
-        break;
+    case LINUX_KEY_OUTPUT_X11: XKeys_close(); break;
+    case LINUX_KEY_OUTPUT_UINPUT: UinputKeys_close(); break;
+    case LINUX_KEY_OUTPUT_TEXT: TextKeys_close(); break;
+    case LINUX_KEY_OUTPUT_NONE: break;
     }
     current = LINUX_KEY_OUTPUT_NONE;
 }
@@ -87,14 +79,10 @@ LinuxKeyOutput LinuxKeyOutput_current() { return current; }
 const char* LinuxKeyOutput_name(LinuxKeyOutput output)
 {
     switch (output) {
-    case LINUX_KEY_OUTPUT_X11:
-        return "x11";
-    case LINUX_KEY_OUTPUT_UINPUT:
-        return "uinput";
-    case LINUX_KEY_OUTPUT_TEXT:
-        return "text";
-    case LINUX_KEY_OUTPUT_NONE:
-        break;
+    case LINUX_KEY_OUTPUT_X11: return "x11";
+    case LINUX_KEY_OUTPUT_UINPUT: return "uinput";
+    case LINUX_KEY_OUTPUT_TEXT: return "text";
+    case LINUX_KEY_OUTPUT_NONE: break;
     }
     return "none";
 }
@@ -102,30 +90,23 @@ const char* LinuxKeyOutput_name(LinuxKeyOutput output)
 void PlatformKeys_sendKeyEvent(uint8_t virtualKey, uint8_t, int flags)
 {
     switch (current) {
-    case LINUX_KEY_OUTPUT_X11:
-        XKeys_sendKeyEvent(virtualKey, flags);
-        break;
-    case LINUX_KEY_OUTPUT_UINPUT:
-        UinputKeys_sendKeyEvent(virtualKey, flags);
-        break;
-    case LINUX_KEY_OUTPUT_TEXT:
-        TextKeys_sendKeyEvent(virtualKey, flags);
-        break;
-    case LINUX_KEY_OUTPUT_NONE:
-        break;
+    case LINUX_KEY_OUTPUT_X11: XKeys_sendKeyEvent(virtualKey, flags); break;
+    case LINUX_KEY_OUTPUT_UINPUT: UinputKeys_sendKeyEvent(virtualKey, flags); break;
+    case LINUX_KEY_OUTPUT_TEXT: TextKeys_sendKeyEvent(virtualKey, flags); break;
+    case LINUX_KEY_OUTPUT_NONE: break;
     }
 }
 
 unsigned PlatformKeys_mapVirtualKey(unsigned virtualKey)
 {
     switch (current) {
-    case LINUX_KEY_OUTPUT_X11:
-        return XKeys_mapVirtualKey(virtualKey);
+    case LINUX_KEY_OUTPUT_X11: return XKeys_mapVirtualKey(virtualKey);
     case LINUX_KEY_OUTPUT_UINPUT:
     case LINUX_KEY_OUTPUT_TEXT:
-        return virtualKey > 0xFF ? 0 : VirtualKeyMap_scanCode(VirtualKeyMap_evdevKey(static_cast<uint8_t>(virtualKey), false));
-    case LINUX_KEY_OUTPUT_NONE:
-        break;
+        return virtualKey > 0xFF
+                   ? 0
+                   : VirtualKeyMap_scanCode(VirtualKeyMap_evdevKey(static_cast<uint8_t>(virtualKey), false));
+    case LINUX_KEY_OUTPUT_NONE: break;
     }
     return 0;
 }
@@ -135,14 +116,10 @@ int PlatformKeys_getKeyState(int virtualKey)
     if (virtualKey != 0x90)
         return 0;
     switch (current) {
-    case LINUX_KEY_OUTPUT_X11:
-        return XKeys_numLock();
-    case LINUX_KEY_OUTPUT_UINPUT:
-        return UinputKeys_numLock();
-    case LINUX_KEY_OUTPUT_TEXT:
-        return TextKeys_numLock();
-    case LINUX_KEY_OUTPUT_NONE:
-        break;
+    case LINUX_KEY_OUTPUT_X11: return XKeys_numLock();
+    case LINUX_KEY_OUTPUT_UINPUT: return UinputKeys_numLock();
+    case LINUX_KEY_OUTPUT_TEXT: return TextKeys_numLock();
+    case LINUX_KEY_OUTPUT_NONE: break;
     }
     return 0;
 }
@@ -150,13 +127,10 @@ int PlatformKeys_getKeyState(int virtualKey)
 int16_t PlatformKeys_vkKeyScan(char c)
 {
     switch (current) {
-    case LINUX_KEY_OUTPUT_X11:
-        return XKeys_vkKeyScan(c);
+    case LINUX_KEY_OUTPUT_X11: return XKeys_vkKeyScan(c);
     case LINUX_KEY_OUTPUT_UINPUT:
-    case LINUX_KEY_OUTPUT_TEXT:
-        return VirtualKeys_usKeyScan(c);
-    case LINUX_KEY_OUTPUT_NONE:
-        break;
+    case LINUX_KEY_OUTPUT_TEXT: return VirtualKeys_usKeyScan(c);
+    case LINUX_KEY_OUTPUT_NONE: break;
     }
     return -1;
 }

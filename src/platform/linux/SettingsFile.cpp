@@ -175,8 +175,8 @@ bool storableValue(const char* value)
 bool storableName(const char* name)
 {
     const std::string text = name;
-    return !text.empty() && trimmed(text) == text && !std::strpbrk(name, "=\r\n") && text[0] != '[' &&
-           text[0] != ';' && text[0] != '#';
+    return !text.empty() && trimmed(text) == text && !std::strpbrk(name, "=\r\n") && text[0] != '[' && text[0] != ';' &&
+           text[0] != '#';
 }
 
 // The file a writer replaces: the target of a symbolic link, else the file itself.
@@ -432,14 +432,15 @@ int SettingsFile_writeLayered(const char* userFile, const char* systemFile, cons
     }
     // Whether the user's file is still to be made is decided again under the lock: another
     // program may have made it meanwhile, with a change of its own.
-    return underWriteLock(userFile, [&] {
-               if (!fs::exists(fs::symlink_status(userFile, error))) {
-                   const auto bytes = readWhole(systemFile);
-                   if (!bytes || !writeWhole(userFile, *bytes))
-                       return false;
-               }
-               return writeValue(userFile, name, value) == 1;
-           })
+    return underWriteLock(userFile,
+                          [&] {
+                              if (!fs::exists(fs::symlink_status(userFile, error))) {
+                                  const auto bytes = readWhole(systemFile);
+                                  if (!bytes || !writeWhole(userFile, *bytes))
+                                      return false;
+                              }
+                              return writeValue(userFile, name, value) == 1;
+                          })
                ? 1
                : 0;
 }

@@ -9,8 +9,8 @@ namespace {
 
 FILE* out = nullptr;
 TypedText typed;
-size_t written = 0;      // units of `typed` already written
-bool lineOpen = false;   // text written since the last line end
+size_t written = 0;    // units of `typed` already written
+bool lineOpen = false; // text written since the last line end
 int numLock = 1;
 
 } // namespace

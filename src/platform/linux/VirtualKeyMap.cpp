@@ -187,16 +187,16 @@ unsigned VirtualKeyMap_scanCode(unsigned evdevKey)
         unsigned scan;
     };
     static const Scan later[] = {
-        {KEY_F24, 0x76},      {KEY_KPENTER, 0x1C},      {KEY_RIGHTCTRL, 0x1D}, {KEY_KPSLASH, 0x35},
-        {KEY_SYSRQ, 0x37},    {KEY_RIGHTALT, 0x38},     {KEY_HOME, 0x47},      {KEY_UP, 0x48},
-        {KEY_PAGEUP, 0x49},   {KEY_LEFT, 0x4B},         {KEY_RIGHT, 0x4D},     {KEY_END, 0x4F},
-        {KEY_DOWN, 0x50},     {KEY_PAGEDOWN, 0x51},     {KEY_INSERT, 0x52},    {KEY_DELETE, 0x53},
-        {KEY_PAUSE, 0x45},    {KEY_LEFTMETA, 0x5B},     {KEY_RIGHTMETA, 0x5C}, {KEY_COMPOSE, 0x5D},
-        {KEY_SLEEP, 0x5F},    {KEY_KPCOMMA, 0x7E},      {KEY_MUTE, 0x20},      {KEY_VOLUMEDOWN, 0x2E},
-        {KEY_VOLUMEUP, 0x30}, {KEY_NEXTSONG, 0x19},     {KEY_PREVIOUSSONG, 0x10}, {KEY_STOPCD, 0x24},
-        {KEY_PLAYPAUSE, 0x22}, {KEY_MAIL, 0x6C},        {KEY_MEDIA, 0x6D},     {KEY_COMPUTER, 0x6B},
-        {KEY_CALC, 0x21},     {KEY_BACK, 0x6A},         {KEY_FORWARD, 0x69},   {KEY_REFRESH, 0x67},
-        {KEY_STOP, 0x68},     {KEY_SEARCH, 0x65},       {KEY_BOOKMARKS, 0x66}, {KEY_HOMEPAGE, 0x32},
+        {KEY_F24, 0x76},       {KEY_KPENTER, 0x1C},  {KEY_RIGHTCTRL, 0x1D},    {KEY_KPSLASH, 0x35},
+        {KEY_SYSRQ, 0x37},     {KEY_RIGHTALT, 0x38}, {KEY_HOME, 0x47},         {KEY_UP, 0x48},
+        {KEY_PAGEUP, 0x49},    {KEY_LEFT, 0x4B},     {KEY_RIGHT, 0x4D},        {KEY_END, 0x4F},
+        {KEY_DOWN, 0x50},      {KEY_PAGEDOWN, 0x51}, {KEY_INSERT, 0x52},       {KEY_DELETE, 0x53},
+        {KEY_PAUSE, 0x45},     {KEY_LEFTMETA, 0x5B}, {KEY_RIGHTMETA, 0x5C},    {KEY_COMPOSE, 0x5D},
+        {KEY_SLEEP, 0x5F},     {KEY_KPCOMMA, 0x7E},  {KEY_MUTE, 0x20},         {KEY_VOLUMEDOWN, 0x2E},
+        {KEY_VOLUMEUP, 0x30},  {KEY_NEXTSONG, 0x19}, {KEY_PREVIOUSSONG, 0x10}, {KEY_STOPCD, 0x24},
+        {KEY_PLAYPAUSE, 0x22}, {KEY_MAIL, 0x6C},     {KEY_MEDIA, 0x6D},        {KEY_COMPUTER, 0x6B},
+        {KEY_CALC, 0x21},      {KEY_BACK, 0x6A},     {KEY_FORWARD, 0x69},      {KEY_REFRESH, 0x67},
+        {KEY_STOP, 0x68},      {KEY_SEARCH, 0x65},   {KEY_BOOKMARKS, 0x66},    {KEY_HOMEPAGE, 0x32},
     };
     for (const Scan& s : later)
         if (s.evdev == evdevKey)

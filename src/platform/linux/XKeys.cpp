@@ -38,8 +38,8 @@ constexpr uint8_t lendable[] = {0x0E, 0x0F, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 
 
 struct Spare {
     KeyCode keycode;
-    KeySym keysym;    // NoSymbol while empty
-    int down;         // presses on it not yet released
+    KeySym keysym; // NoSymbol while empty
+    int down;      // presses on it not yet released
     Clock::time_point used;
 };
 
@@ -54,12 +54,12 @@ struct Place {
     const char* name;
 };
 const Place places[] = {
-    {'1', "AE01"}, {'2', "AE02"}, {'3', "AE03"}, {'4', "AE04"}, {'5', "AE05"}, {'6', "AE06"}, {'7', "AE07"},
-    {'8', "AE08"}, {'9', "AE09"}, {'0', "AE10"}, {0xBD, "AE11"}, {0xBB, "AE12"}, {'Q', "AD01"}, {'W', "AD02"},
-    {'E', "AD03"}, {'R', "AD04"}, {'T', "AD05"}, {'Y', "AD06"}, {'U', "AD07"}, {'I', "AD08"}, {'O', "AD09"},
-    {'P', "AD10"}, {0xDB, "AD11"}, {0xDD, "AD12"}, {'A', "AC01"}, {'S', "AC02"}, {'D', "AC03"}, {'F', "AC04"},
-    {'G', "AC05"}, {'H', "AC06"}, {'J', "AC07"}, {'K', "AC08"}, {'L', "AC09"}, {0xBA, "AC10"}, {0xDE, "AC11"},
-    {'Z', "AB01"}, {'X', "AB02"}, {'C', "AB03"}, {'V', "AB04"}, {'B', "AB05"}, {'N', "AB06"}, {'M', "AB07"},
+    {'1', "AE01"},  {'2', "AE02"},  {'3', "AE03"},  {'4', "AE04"},  {'5', "AE05"},  {'6', "AE06"},  {'7', "AE07"},
+    {'8', "AE08"},  {'9', "AE09"},  {'0', "AE10"},  {0xBD, "AE11"}, {0xBB, "AE12"}, {'Q', "AD01"},  {'W', "AD02"},
+    {'E', "AD03"},  {'R', "AD04"},  {'T', "AD05"},  {'Y', "AD06"},  {'U', "AD07"},  {'I', "AD08"},  {'O', "AD09"},
+    {'P', "AD10"},  {0xDB, "AD11"}, {0xDD, "AD12"}, {'A', "AC01"},  {'S', "AC02"},  {'D', "AC03"},  {'F', "AC04"},
+    {'G', "AC05"},  {'H', "AC06"},  {'J', "AC07"},  {'K', "AC08"},  {'L', "AC09"},  {0xBA, "AC10"}, {0xDE, "AC11"},
+    {'Z', "AB01"},  {'X', "AB02"},  {'C', "AB03"},  {'V', "AB04"},  {'B', "AB05"},  {'N', "AB06"},  {'M', "AB07"},
     {0xBC, "AB08"}, {0xBE, "AB09"}, {0xBF, "AB10"}, {0xC0, "TLDE"}, {0xDC, "BKSL"}, {0xE2, "LSGT"},
 };
 // Modifiers whose keysym a layout may give to another key (AltGr for the right Alt): they
@@ -70,10 +70,9 @@ struct ModifierPlace {
     const char* name;
 };
 const ModifierPlace modifierPlaces[] = {
-    {0x10, false, "LFSH"}, {0xA0, false, "LFSH"}, {0xA1, false, "RTSH"}, {0x11, false, "LCTL"},
-    {0xA2, false, "LCTL"}, {0x11, true, "RCTL"},  {0xA3, false, "RCTL"}, {0x12, false, "LALT"},
-    {0xA4, false, "LALT"}, {0x12, true, "RALT"},  {0xA5, false, "RALT"}, {0x5B, false, "LWIN"},
-    {0x5C, false, "RWIN"},
+    {0x10, false, "LFSH"}, {0xA0, false, "LFSH"}, {0xA1, false, "RTSH"}, {0x11, false, "LCTL"}, {0xA2, false, "LCTL"},
+    {0x11, true, "RCTL"},  {0xA3, false, "RCTL"}, {0x12, false, "LALT"}, {0xA4, false, "LALT"}, {0x12, true, "RALT"},
+    {0xA5, false, "RALT"}, {0x5B, false, "LWIN"}, {0x5C, false, "RWIN"},
 };
 // Punctuation keys that Windows gives to the key typing their character on any layout.
 const uint8_t characterKeys[] = {0xBB, 0xBC, 0xBD, 0xBE};
@@ -86,8 +85,8 @@ struct X {
     bool stale = true;
     int group = 0;
     unsigned numLockMask = 0;
-    KeyCode keycodes[256][2] = {}; // by virtual key and extended flag; 0: no key in the layout
-    KeyCode held[256] = {};        // the keycode each virtual key's press went to
+    KeyCode keycodes[256][2] = {};                 // by virtual key and extended flag; 0: no key in the layout
+    KeyCode held[256] = {};                        // the keycode each virtual key's press went to
     std::unordered_map<uint32_t, int16_t> keyScan; // character -> virtual key | SHIFT
     std::vector<Spare> spares;
     Lent lent[256];
@@ -115,7 +114,10 @@ KeySym symbolAt(KeyCode keycode, bool shift)
     return keysym;
 }
 
-uint32_t characterAt(KeyCode keycode, bool shift) { return xkb_keysym_to_utf32(static_cast<uint32_t>(symbolAt(keycode, shift))); }
+uint32_t characterAt(KeyCode keycode, bool shift)
+{
+    return xkb_keysym_to_utf32(static_cast<uint32_t>(symbolAt(keycode, shift)));
+}
 
 KeyCode keycodeNamed(const char* name)
 {
@@ -254,7 +256,8 @@ void readLayout()
             x.keycodes[m.vk][m.extended] = keycodeNamed(m.name);
     // The extended flag means nothing for most keys.
     for (int vk = 0; vk < 256; ++vk)
-        if (!x.keycodes[vk][1] && VirtualKeyMap_keysym(static_cast<uint8_t>(vk), true) == VirtualKeyMap_keysym(static_cast<uint8_t>(vk), false))
+        if (!x.keycodes[vk][1] && VirtualKeyMap_keysym(static_cast<uint8_t>(vk), true) ==
+                                      VirtualKeyMap_keysym(static_cast<uint8_t>(vk), false))
             x.keycodes[vk][1] = x.keycodes[vk][0];
 
     // Characters: the keys of the main block and the space bar first, a key without Shift
@@ -392,15 +395,11 @@ void releaseKey(uint8_t vk)
 KeySym keysymOfCharacter(uint32_t character)
 {
     switch (character) {
-    case 0x08:
-        return XK_BackSpace;
-    case 0x09:
-        return XK_Tab;
+    case 0x08: return XK_BackSpace;
+    case 0x09: return XK_Tab;
     case 0x0A:
-    case 0x0D:
-        return XK_Return;
-    case 0x1B:
-        return XK_Escape;
+    case 0x0D: return XK_Return;
+    case 0x1B: return XK_Escape;
     default:
         if (character < 0x20 || (character >= 0x7F && character < 0xA0) || character > 0x10FFFF)
             return NoSymbol;
@@ -487,7 +486,8 @@ int XKeys_open(const char* displayName, char* error, size_t size)
     int major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0, errorBase = 0;
     x.display = XkbOpenDisplay(const_cast<char*>(name), &x.xkbEventBase, &errorBase, &major, &minor, &reason);
     if (!x.display)
-        return fail(error, size, reason == XkbOD_ConnectionRefused ? "cannot connect" : "no usable XKEYBOARD extension", name);
+        return fail(error, size, reason == XkbOD_ConnectionRefused ? "cannot connect" : "no usable XKEYBOARD extension",
+                    name);
     int eventBase = 0;
     if (!XTestQueryExtension(x.display, &eventBase, &errorBase, &major, &minor))
         return fail(error, size, "the server has no XTEST extension", name);

@@ -8,9 +8,9 @@
 // VirtualKeys.h, Num Lock on and a clock that never reads 0.
 
 struct RecordedKeyEvent {
-    uint8_t code;  // virtual-key code
-    uint8_t scan;  // scan code
-    int flags;     // PLATFORM_KEY_EXTENDED, PLATFORM_KEY_UP
+    uint8_t code; // virtual-key code
+    uint8_t scan; // scan code
+    int flags;    // PLATFORM_KEY_EXTENDED, PLATFORM_KEY_UP
     friend bool operator==(const RecordedKeyEvent&, const RecordedKeyEvent&) = default;
 };
 

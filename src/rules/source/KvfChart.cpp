@@ -13,8 +13,12 @@
 namespace {
 
 const char* const positionWords[KVF_POSITION_COUNT] = {
-    "left, middle and right keys together", "left and middle keys together", "left keys",
-    "middle and right keys together",       "middle keys",                  "right keys",
+    "left, middle and right keys together",
+    "left and middle keys together",
+    "left keys",
+    "middle and right keys together",
+    "middle keys",
+    "right keys",
 };
 
 int positionOf(const std::string& name)

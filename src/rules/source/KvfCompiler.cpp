@@ -101,7 +101,7 @@ long long number(Cursor& c, long long low, long long high, const std::string& wh
         expected(t, what);
     if (value < low || value > high)
         throw KvfLineError{t.column, what + " must lie between " + std::to_string(low) + " and " +
-                                      std::to_string(high) + ", found " + t.text};
+                                         std::to_string(high) + ", found " + t.text};
     c.take();
     return value;
 }
@@ -122,7 +122,7 @@ std::string name(Cursor& c, const std::string& what)
         const uint8_t b = cp > 0 ? CodePage850_fromUnicode(static_cast<uint32_t>(cp)) : 0;
         if (b == 0 || cp < 0x20)
             throw KvfLineError{t.column, "character " + KvfTokens_describeCharacter(cp) + " of '" + t.text +
-                                          "' has no code page 850 form"};
+                                             "' has no code page 850 form"};
         bytes += static_cast<char>(b);
     }
     c.take();
@@ -168,12 +168,12 @@ ChordRead chord(Cursor& c, bool withFunctionAndSpecial)
             bits = static_cast<unsigned>(number(c, 1, 0xFFFF, "a key set number (1 to 0xFFFF)"));
         } else {
             throw KvfLineError{t.column, "unknown key '" + t.text +
-                                          "': expected a key name (L1..L12, M1..M10, R1..R11, F1..F15, NoSpace, "
-                                          "Shift, LeftAccent, RightAccent) or group:number"};
+                                             "': expected a key name (L1..L12, M1..M10, R1..R11, F1..F15, NoSpace, "
+                                             "Shift, LeftAccent, RightAccent) or group:number"};
         }
         if (!withFunctionAndSpecial && group > KEY_GROUP_RIGHT)
             throw KvfLineError{t.column, std::string("a language rule takes left, middle and right keys only, not ") +
-                                          KvfRuleNames_groupName(group) + " keys"};
+                                             KvfRuleNames_groupName(group) + " keys"};
         if (!read.groupColumn[group])
             read.groupColumn[group] = t.column;
         read.sets[group] = static_cast<int16_t>(static_cast<uint16_t>(read.sets[group]) | bits);
@@ -221,7 +221,7 @@ int positionOf(const std::string& name)
 
 // Which of left, middle, right each position looks at.
 const bool positionGroups[KVF_POSITION_COUNT][3] = {
-    {true, true, true}, {true, true, false}, {true, false, false},
+    {true, true, true},  {true, true, false},  {true, false, false},
     {false, true, true}, {false, true, false}, {false, false, true},
 };
 
@@ -246,8 +246,8 @@ void header(Compiler& compiler, Cursor& c)
         const std::string given = name(c, "a component name after 'language'");
         if (given == "symbols" || given == "structure")
             throw KvfLineError{at.column, "a language component cannot be called '" + given + "': that name holds " +
-                                           (given == "symbols" ? "symbol" : "structure") + " rules; write '" +
-                                           given + "' alone"};
+                                              (given == "symbols" ? "symbol" : "structure") + " rules; write '" +
+                                              given + "' alone"};
         expectEnd(c);
         compiler.file->components.back().name = given;
         compiler.position = positionOf(given);
@@ -314,7 +314,7 @@ void structureRule(Compiler& compiler, Cursor& c)
     auto tooMany = [&](size_t count) {
         if (names.size() > count)
             throw KvfLineError{columns[count], "this structure rule is complete after " + std::to_string(count) +
-                                                (count == 1 ? " name" : " names") + "; nothing may follow"};
+                                                   (count == 1 ? " name" : " names") + "; nothing may follow"};
     };
     auto missing = [&](const std::string& what) {
         throw KvfLineError{c.peek().column, "expected " + what + " to complete the structure rule"};
@@ -378,7 +378,7 @@ void symbolOutput(Cursor& c, KvfSymbolRuleRecord& rule)
             const int code = VirtualKeys_find(key.text);
             if (code < 0)
                 throw KvfLineError{key.column, "unknown virtual key '" + key.text +
-                                                "': expected a name such as Enter, Ctrl, A, NumPad4, F5 or VK_xx"};
+                                                   "': expected a name such as Enter, Ctrl, A, NumPad4, F5 or VK_xx"};
             int flags = VK_FLAG_PRESS | VK_FLAG_RELEASE;
             if (c.isPunct(':')) {
                 c.take();
@@ -469,8 +469,8 @@ void symbolRule(Compiler& compiler, Cursor& c)
             rule.description = c.take().text;
         } else {
             throw KvfLineError{a.column, "unknown attribute '" + a.text +
-                                          "': expected space-before, space-after, capital-after, length, "
-                                          "description, exact-match, func-lock or num-lock"};
+                                             "': expected space-before, space-after, capital-after, length, "
+                                             "description, exact-match, func-lock or num-lock"};
         }
     }
     if (lengthColumn && rule.type != 1)
@@ -481,8 +481,8 @@ void symbolRule(Compiler& compiler, Cursor& c)
         report(compiler, keys.groupColumn[KEY_GROUP_SPECIAL], 1,
                "this rule is never used: without exact-match the NoSpace key is left out of every chord it is "
                "compared with");
-    const auto key = std::make_tuple(rule.left, rule.middle, rule.right, rule.function, rule.special,
-                                     rule.exactMatch, rule.funcLock, rule.numLock);
+    const auto key = std::make_tuple(rule.left, rule.middle, rule.right, rule.function, rule.special, rule.exactMatch,
+                                     rule.funcLock, rule.numLock);
     const auto [it, fresh] = compiler.chordLines.emplace(key, compiler.lineNumber);
     if (!fresh)
         report(compiler, chordColumn, 1,
@@ -501,8 +501,7 @@ void compileLine(Compiler& compiler, const std::string& line)
         return;
     }
     switch (compiler.kind) {
-    case NO_COMPONENT:
-        expected(c.peek(), "a component first: 'language NAME', 'structure' or 'symbols'");
+    case NO_COMPONENT: expected(c.peek(), "a component first: 'language NAME', 'structure' or 'symbols'");
     case LANGUAGE: languageRule(compiler, c); break;
     case STRUCTURE: structureRule(compiler, c); break;
     case SYMBOLS: symbolRule(compiler, c); break;

@@ -110,9 +110,7 @@ std::string KvfDecompiler_symbolOutput(const KvfSymbolRuleRecord& rule)
         if (rule.length != -1)
             text += " length=" + std::to_string(rule.length);
         break;
-    case 2:
-        text = KvfDecompiler_quote(rule.text, 0);
-        break;
+    case 2: text = KvfDecompiler_quote(rule.text, 0); break;
     default:
         // No source form: the compiler rejects this word, so the damage shows.
         text = "invalid-output-type-" + std::to_string(rule.type);

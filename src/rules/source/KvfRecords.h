@@ -34,14 +34,14 @@ struct KvfSymbolRuleRecord {
     int exactMatch = 0;
     int funcLock = 0;
     int numLock = 0;
-    int type = 0;         // 0 command, 1 syllable, 2 string; 3 is stored but invalid
-    int spaceBefore = 1;  // 1..8
-    int spaceAfter = 0;   // 0..7
-    int capitalAfter = 0; // 0..3
-    int code = 0;                  // type 0
-    int length = -1;               // type 1: characters typed, -1 for none remembered
-    std::vector<virtualKey> keys;  // type 1
-    std::string text;              // type 2
+    int type = 0;                 // 0 command, 1 syllable, 2 string; 3 is stored but invalid
+    int spaceBefore = 1;          // 1..8
+    int spaceAfter = 0;           // 0..7
+    int capitalAfter = 0;         // 0..3
+    int code = 0;                 // type 0
+    int length = -1;              // type 1: characters typed, -1 for none remembered
+    std::vector<virtualKey> keys; // type 1
+    std::string text;             // type 2
     std::string description;
     bool operator==(const KvfSymbolRuleRecord&) const;
 };

@@ -47,10 +47,7 @@ int KvfRuleNames_findGroup(const std::string& name)
     return -1;
 }
 
-const char* KvfRuleNames_groupName(int group)
-{
-    return group >= 0 && group < 5 ? groupNames[group] : "";
-}
+const char* KvfRuleNames_groupName(int group) { return group >= 0 && group < 5 ? groupNames[group] : ""; }
 
 std::string KvfRuleNames_chord(const keys& chord)
 {
@@ -81,10 +78,7 @@ std::string KvfRuleNames_chord(const keys& chord)
     return text.empty() ? "-" : text;
 }
 
-const char* KvfRuleNames_flag(int index)
-{
-    return index >= 0 && index < KVF_FLAG_NAME_COUNT ? flagNames[index] : "";
-}
+const char* KvfRuleNames_flag(int index) { return index >= 0 && index < KVF_FLAG_NAME_COUNT ? flagNames[index] : ""; }
 
 int KvfRuleNames_findFlag(const std::string& name)
 {
@@ -94,10 +88,7 @@ int KvfRuleNames_findFlag(const std::string& name)
     return 0;
 }
 
-const char* KvfRuleNames_command(int code)
-{
-    return code >= 1 && code <= 6 ? commandNames[code] : nullptr;
-}
+const char* KvfRuleNames_command(int code) { return code >= 1 && code <= 6 ? commandNames[code] : nullptr; }
 
 int KvfRuleNames_findCommand(const std::string& name)
 {

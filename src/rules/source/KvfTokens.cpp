@@ -39,7 +39,8 @@ std::string readText(const std::string& line, size_t& i, Columns& columns)
     std::string bytes;
     for (;;) {
         if (i >= line.size())
-            throw KvfLineError{Columns_at(columns, open), "text is not closed: expected '\"' before the end of the line"};
+            throw KvfLineError{Columns_at(columns, open),
+                               "text is not closed: expected '\"' before the end of the line"};
         const size_t at = i;
         const char c = line[i];
         if (c == '"') {
@@ -48,7 +49,8 @@ std::string readText(const std::string& line, size_t& i, Columns& columns)
         }
         if (c == '\\') {
             if (i + 1 >= line.size())
-                throw KvfLineError{Columns_at(columns, at), "text is not closed: expected '\"' before the end of the line"};
+                throw KvfLineError{Columns_at(columns, at),
+                                   "text is not closed: expected '\"' before the end of the line"};
             const char e = line[i + 1];
             i += 2;
             switch (e) {
@@ -81,7 +83,7 @@ std::string readText(const std::string& line, size_t& i, Columns& columns)
             }
             default:
                 throw KvfLineError{Columns_at(columns, at), std::string("unknown escape '\\") + e +
-                                                        "': expected \\\\, \\\", \\n, \\t, \\r, \\p or \\xHH"};
+                                                                "': expected \\\\, \\\", \\n, \\t, \\r, \\p or \\xHH"};
             }
             continue;
         }
@@ -94,10 +96,11 @@ std::string readText(const std::string& line, size_t& i, Columns& columns)
         }
         if (cp < 0x20 || cp == 0x7F)
             throw KvfLineError{Columns_at(columns, at), "control character " + KvfTokens_describeCharacter(cp) +
-                                                    " in a text: write it as \\xHH"};
+                                                            " in a text: write it as \\xHH"};
         const uint8_t b = CodePage850_fromUnicode(static_cast<uint32_t>(cp));
         if (b == 0)
-            throw KvfLineError{Columns_at(columns, at), "character " + KvfTokens_describeCharacter(cp) + " has no code page 850 form"};
+            throw KvfLineError{Columns_at(columns, at),
+                               "character " + KvfTokens_describeCharacter(cp) + " has no code page 850 form"};
         bytes += static_cast<char>(b);
     }
 }
@@ -170,8 +173,7 @@ long KvfTokens_decodeUtf8(const std::string& s, size_t& i)
             return -1;
         cp = cp << 6 | (b & 0x3F);
     }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
         return -1;
     i += extra + 1;
     return cp;

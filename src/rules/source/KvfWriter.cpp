@@ -148,9 +148,7 @@ void KvfWriter_putSymbolRule(KvfSymbols& symbols, const KvfSymbolRuleRecord& rul
     KvfWriter_putInt1(symbols, (rule.type & 0x03) | (rule.numLock ? 0x20 : 0) | (rule.funcLock ? 0x40 : 0) |
                                    (rule.exactMatch ? 0x80 : 0));
     switch (rule.type) {
-    case 0:
-        KvfWriter_putInt1(symbols, rule.code);
-        break;
+    case 0: KvfWriter_putInt1(symbols, rule.code); break;
     case 1:
         KvfWriter_putInteger(symbols, static_cast<uint32_t>(rule.length + 1));
         KvfWriter_putInteger(symbols, static_cast<uint32_t>(rule.keys.size()));
@@ -159,11 +157,8 @@ void KvfWriter_putSymbolRule(KvfSymbols& symbols, const KvfSymbolRuleRecord& rul
             KvfWriter_putInt1(symbols, key.flags);
         }
         break;
-    case 2:
-        KvfWriter_putString(symbols, rule.text);
-        break;
-    default:
-        return; // an invalid type ends the record: a reader stops at it
+    case 2: KvfWriter_putString(symbols, rule.text); break;
+    default: return; // an invalid type ends the record: a reader stops at it
     }
     KvfWriter_putString(symbols, rule.description);
 }

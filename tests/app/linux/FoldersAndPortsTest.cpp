@@ -49,8 +49,7 @@ TEST(ProgramFolder, FindsTheBuildTreesDataFolderNextToTheTools)
     const fs::path build = freshFolder("buildtree");
     touch(build / "tools" / "korvanta");
     fs::create_directories(build / "korvanta" / "language");
-    EXPECT_EQ(ProgramFolder_find((build / "tools" / "korvanta").string().c_str()),
-              withSeparator(build / "korvanta"));
+    EXPECT_EQ(ProgramFolder_find((build / "tools" / "korvanta").string().c_str()), withSeparator(build / "korvanta"));
 }
 
 TEST(ProgramFolder, IsEmptyWhenThereIsNoDataFolder)
@@ -132,8 +131,8 @@ TEST_F(TtyPortsTest, ListsRealUartsAndUsbPortsInCountingOrder)
     make({
         {"ttyUSB10", true, nullptr, nullptr, true},
         {"ttyUSB2", true, nullptr, nullptr, true},
-        {"ttyS0", true, "4", nullptr, true},   // a 16550A
-        {"ttyS4", true, "0", nullptr, true},   // no UART behind it
+        {"ttyS0", true, "4", nullptr, true}, // a 16550A
+        {"ttyS4", true, "0", nullptr, true}, // no UART behind it
         {"ttyS1", true, "0", nullptr, true},
         {"ttyS12", true, "4", nullptr, true},
         {"ttyACM0", true, nullptr, nullptr, true},
@@ -144,13 +143,10 @@ TEST_F(TtyPortsTest, ListsRealUartsAndUsbPortsInCountingOrder)
         {"console", false, nullptr, nullptr, true},
     });
     EXPECT_EQ(found(), (std::vector<std::string>{port("ttyACM0"), port("ttyS0"), port("ttyS12"), port("ttyUSB2"),
-                                                  port("ttyUSB10")}));
+                                                 port("ttyUSB10")}));
 }
 
-TEST_F(TtyPortsTest, ListsNothingWithoutSysfs)
-{
-    EXPECT_EQ(found(), std::vector<std::string>{});
-}
+TEST_F(TtyPortsTest, ListsNothingWithoutSysfs) { EXPECT_EQ(found(), std::vector<std::string>{}); }
 
 #ifndef _WIN32
 // Without a "type" file only the driver tells a UART from a placeholder.

@@ -56,12 +56,9 @@ TEST(SettingsFile, ReadsEveryValueOfTheSection)
         const char* name;
         const char* value;
     } cases[] = {
-        {"KeyboardEventDelay", "10"},
-        {"ConnectionsFailed", "0"},
-        {"RepeatRateDelay", "106"},
-        {"BoosterFolder", "/home/anna/boosters"},
-        {"ActivePort", "USB <-> Serial"},
-        {"ActiveFiles", "lDeutsch;sZahlen;bMedizin"},
+        {"KeyboardEventDelay", "10"},     {"ConnectionsFailed", "0"},
+        {"RepeatRateDelay", "106"},       {"BoosterFolder", "/home/anna/boosters"},
+        {"ActivePort", "USB <-> Serial"}, {"ActiveFiles", "lDeutsch;sZahlen;bMedizin"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readValue(file, c.name), c.value) << c.name;
@@ -163,8 +160,14 @@ TEST(SettingsFile, WriteRefusesWhatWouldNotReadBackAndLeavesTheFileAlone)
         const char* name;
         const char* value;
     } refused[] = {
-        {"BoosterFolder", "two\nlines"}, {"BoosterFolder", "ends\r"}, {"BoosterFolder", " leading blank"},
-        {"BoosterFolder", "trailing blank\t"}, {"", "x"}, {"Bad=Name", "x"}, {"[Keyboard]", "x"}, {" Padded", "x"},
+        {"BoosterFolder", "two\nlines"},
+        {"BoosterFolder", "ends\r"},
+        {"BoosterFolder", " leading blank"},
+        {"BoosterFolder", "trailing blank\t"},
+        {"", "x"},
+        {"Bad=Name", "x"},
+        {"[Keyboard]", "x"},
+        {" Padded", "x"},
     };
     for (const auto& r : refused)
         EXPECT_EQ(SettingsFile_write(file.c_str(), r.name, r.value), 0) << r.name << "=" << r.value;

@@ -104,8 +104,8 @@ TEST_F(SettingsLinuxTest, AnUnreadableSettingsFileIsNamedWithTheReason)
     EXPECT_EQ(ReadConfiguration(), 1) << "the system's settings are still read";
     fs::remove(system);
     EXPECT_EQ(ReadConfiguration(), 0);
-    EXPECT_EQ(GetMissingSettingText(),
-              "The settings could not be read: the settings file " + user.string() + " cannot be read: Is a directory.");
+    EXPECT_EQ(GetMissingSettingText(), "The settings could not be read: the settings file " + user.string() +
+                                           " cannot be read: Is a directory.");
 
     fs::remove(user);
     write(user, "KeyboardEventDelay=3\n");

@@ -60,8 +60,8 @@ symbols
                                                       {"leftOnset", "middlerightRime"},
                                                       {"leftmiddleSyl", "rightCoda"},
                                                       {"leftmiddlerightWord"}}));
-    expected.components.push_back(
-        languageComponent("leftOnset", {{0, 0, 0, ""}, {0x0001, 0, 0, "b"}, {0x0805, 0, 0, "str"}, {0x1000, 0, 0, "raw"}}));
+    expected.components.push_back(languageComponent(
+        "leftOnset", {{0, 0, 0, ""}, {0x0001, 0, 0, "b"}, {0x0805, 0, 0, "str"}, {0x1000, 0, 0, "raw"}}));
     KvfSymbolRuleRecord stop = stringSymbol(0x0001, 0x0002, ".");
     stop.spaceBefore = 2;
     stop.spaceAfter = 1;
@@ -78,9 +78,9 @@ symbols
     exact.exactMatch = exact.funcLock = exact.numLock = 1;
     KvfSymbolRuleRecord raw = keysSymbol(static_cast<int16_t>(0x8000), {{0xE5, 0x00}, {0x41, 0xE4}}, -1);
     raw.special = 0x0010;
-    expected.components.push_back(symbolComponent({stop, commandSymbol(0x0001, 1), seven,
-                                                   keysSymbol(0x0004, {{0x11, 0x01}}, -1), arrows, exact,
-                                                   keysSymbol(0x0010, {}, -1), raw}));
+    expected.components.push_back(
+        symbolComponent({stop, commandSymbol(0x0001, 1), seven, keysSymbol(0x0004, {{0x11, 0x01}}, -1), arrows, exact,
+                         keysSymbol(0x0010, {}, -1), raw}));
     EXPECT_EQ(c.file, expected) << KvfDecompiler_decompile(c.file);
 }
 
@@ -115,12 +115,14 @@ TEST(KvfCompiler, TextsAreStoredInCodePage850)
         {"plain", "plain"},
         {"café", "caf\x82"},
         {"ÀÉÎÕÜñ", "\xB7\x90\xD7\xE5\x9A\xA4"},
-        {"\\pa", "\xFA" "a"},        // the accent marker
-        {"·a", "\xFA" "a"},          // the same byte written as the middle dot it shows as
+        {"\\pa", "\xFA"
+                 "a"}, // the accent marker
+        {"·a", "\xFA"
+               "a"}, // the same byte written as the middle dot it shows as
         {"\\\"\\\\", "\"\\"},
         {"\\n\\t\\r", "\n\t\r"},
         {"\\x01\\x7f\\xFF", "\x01\x7F\xFF"},
-        {"tab\there", "tab\there"},  // a literal tab
+        {"tab\there", "tab\there"}, // a literal tab
         {"", ""},
         {"# not a comment", "# not a comment"},
         {"½ ß µ ¿", "\xAB \xE1 \xE6 \xA8"},
@@ -159,71 +161,71 @@ TEST_P(KvfCompilerErrors, NameTheLineColumnAndWhatWasExpected)
 
 INSTANTIATE_TEST_SUITE_P(
     TypicalMistakes, KvfCompilerErrors,
-    ::testing::Values(
-        ErrorCase{"L1 = \"a\"\n", 1, 1, "expected a component first"},
-        ErrorCase{"\n\nlanguage\n", 3, 9, "expected a component name after 'language'"},
-        ErrorCase{"language leftX extra\n", 1, 16, "expected the end of the line"},
-        ErrorCase{"language symbols\n", 1, 10, "cannot be called 'symbols'"},
-        ErrorCase{"symbols now\n", 1, 9, "expected the end of the line"},
-        ErrorCase{"language leftX\n L1 \"a\"\n", 2, 5, "expected '=' after the chord"},
-        ErrorCase{"language leftX\n L1 =\n", 2, 6, "expected the text of the rule in quotes"},
-        ErrorCase{"language leftX\n L1 = a\n", 2, 7, "expected the text of the rule in quotes"},
-        ErrorCase{"language leftX\n L1 = \"a\" \"b\"\n", 2, 11, "expected the end of the line"},
-        ErrorCase{"language leftX\n L13 = \"a\"\n", 2, 2, "unknown key 'L13'"},
-        ErrorCase{"language leftX\n L1+ = \"a\"\n", 2, 6, "expected a key name after '+'"},
-        ErrorCase{"language leftX\n L1+L1 = \"a\"\n", 2, 5, "written twice"},
-        ErrorCase{"language leftX\n = \"a\"\n", 2, 2, "expected a chord"},
-        ErrorCase{"language leftX\n F1 = \"a\"\n", 2, 2, "left, middle and right keys only"},
-        ErrorCase{"language leftX\n Shift+L1 = \"a\"\n", 2, 2, "left, middle and right keys only"},
-        ErrorCase{"language leftX\n left = \"a\"\n", 2, 7, "expected ':' and a number"},
-        ErrorCase{"language leftX\n left:0x10000 = \"a\"\n", 2, 7, "between 1 and 65535"},
-        ErrorCase{"language leftX\n left:zz = \"a\"\n", 2, 7, "expected a key set number"},
-        ErrorCase{"language leftX\n L1 = \"open\n", 2, 7, "text is not closed"},
-        ErrorCase{"language leftX\n L1 = \"ab\\q\"\n", 2, 10, "unknown escape '\\q'"},
-        ErrorCase{"language leftX\n L1 = \"\\x4\"\n", 2, 8, "two hexadecimal digits"},
-        ErrorCase{"language leftX\n L1 = \"\\x00\"\n", 2, 8, "byte 0"},
-        ErrorCase{"language leftX\n L1 = \"é€\"\n", 2, 9, "'€' (U+20AC) has no code page 850 form"},
-        ErrorCase{"language leftX\n L1 = \"\xE2\x98\xBA\"\n", 2, 8, "has no code page 850 form"},
-        ErrorCase{"language leftX\n L1 = \"a\xC3\"\n", 2, 9, "not valid UTF-8"},
-        ErrorCase{"language leftX\n L1 = \"\x01\"\n", 2, 8, "control character"},
-        ErrorCase{"language \"left\xE2\x82\xAC\"\n", 1, 15, "has no code page 850 form"},
-        ErrorCase{"language left\xE2\x82\xAC\n", 1, 10, "has no code page 850 form"},
-        ErrorCase{"structure\n middleX\n", 2, 2, "a structure rule starts with the left keys"},
-        ErrorCase{"structure\n rightX\n", 2, 2, "a structure rule starts with the left keys"},
-        ErrorCase{"structure\n leftX + rightY\n", 2, 10, "beginning with 'middleright' or 'middle'"},
-        ErrorCase{"structure\n leftX\n", 2, 7, "to complete the structure rule"},
-        ErrorCase{"structure\n leftX + middleY\n", 2, 17, "beginning with 'right'"},
-        ErrorCase{"structure\n leftX + middleY + leftZ\n", 2, 20, "beginning with 'right'"},
-        ErrorCase{"structure\n leftmiddleX + middleY\n", 2, 16, "beginning with 'right'"},
-        ErrorCase{"structure\n leftmiddlerightX + rightY\n", 2, 21, "complete after 1 name"},
-        ErrorCase{"structure\n leftX + middlerightY + rightZ\n", 2, 25, "complete after 2 names"},
-        ErrorCase{"structure\n leftX + \n", 2, 10, "expected a component name"},
-        ErrorCase{"symbols\n F1 = \n", 2, 7, "expected what the chord types"},
-        ErrorCase{"symbols\n F1 = command\n", 2, 14, "expected a command"},
-        ErrorCase{"symbols\n F1 = command boom\n", 2, 15, "expected a command"},
-        ErrorCase{"symbols\n F1 = command 256\n", 2, 15, "between 0 and 255"},
-        ErrorCase{"symbols\n F1 = keys Foo\n", 2, 12, "unknown virtual key 'Foo'"},
-        ErrorCase{"symbols\n F1 = keys F25\n", 2, 12, "unknown virtual key 'F25'"},
-        ErrorCase{"symbols\n F1 = keys Enter:\n", 2, 18, "expected a key flag"},
-        ErrorCase{"symbols\n F1 = keys Enter:press,hold\n", 2, 24, "expected a key flag"},
-        ErrorCase{"symbols\n F1 = keys Enter:0x100\n", 2, 18, "between 0 and 255"},
-        ErrorCase{"symbols\n F1 = \"x\" length=1\n", 2, 11, "belongs to a 'keys' output only"},
-        ErrorCase{"symbols\n F1 = keys Enter length=-2\n", 2, 25, "between -1 and 2147483646"},
-        ErrorCase{"symbols\n F1 = keys Enter length=2147483647\n", 2, 25, "between -1 and 2147483646"},
-        ErrorCase{"symbols\n F1 = keys Enter length\n", 2, 24, "expected '=' and a number"},
-        ErrorCase{"symbols\n F1 = \"x\" space-before=0\n", 2, 24, "between 1 and 8"},
-        ErrorCase{"symbols\n F1 = \"x\" space-before=9\n", 2, 24, "between 1 and 8"},
-        ErrorCase{"symbols\n F1 = \"x\" space-after=8\n", 2, 23, "between 0 and 7"},
-        ErrorCase{"symbols\n F1 = \"x\" capital-after=maybe\n", 2, 25, "yes, no or a number"},
-        ErrorCase{"symbols\n F1 = \"x\" capital-after=4\n", 2, 25, "between 0 and 3"},
-        ErrorCase{"symbols\n F1 = \"x\" description=plain\n", 2, 23, "a text in quotes"},
-        ErrorCase{"symbols\n F1 = \"x\" exact-match exact-match\n", 2, 23, "given twice"},
-        ErrorCase{"symbols\n F1 = \"x\" bold\n", 2, 11, "unknown attribute 'bold'"},
-        ErrorCase{"symbols\n F1 = \"x\" = \n", 2, 11, "expected an attribute"}));
+    ::testing::Values(ErrorCase{"L1 = \"a\"\n", 1, 1, "expected a component first"},
+                      ErrorCase{"\n\nlanguage\n", 3, 9, "expected a component name after 'language'"},
+                      ErrorCase{"language leftX extra\n", 1, 16, "expected the end of the line"},
+                      ErrorCase{"language symbols\n", 1, 10, "cannot be called 'symbols'"},
+                      ErrorCase{"symbols now\n", 1, 9, "expected the end of the line"},
+                      ErrorCase{"language leftX\n L1 \"a\"\n", 2, 5, "expected '=' after the chord"},
+                      ErrorCase{"language leftX\n L1 =\n", 2, 6, "expected the text of the rule in quotes"},
+                      ErrorCase{"language leftX\n L1 = a\n", 2, 7, "expected the text of the rule in quotes"},
+                      ErrorCase{"language leftX\n L1 = \"a\" \"b\"\n", 2, 11, "expected the end of the line"},
+                      ErrorCase{"language leftX\n L13 = \"a\"\n", 2, 2, "unknown key 'L13'"},
+                      ErrorCase{"language leftX\n L1+ = \"a\"\n", 2, 6, "expected a key name after '+'"},
+                      ErrorCase{"language leftX\n L1+L1 = \"a\"\n", 2, 5, "written twice"},
+                      ErrorCase{"language leftX\n = \"a\"\n", 2, 2, "expected a chord"},
+                      ErrorCase{"language leftX\n F1 = \"a\"\n", 2, 2, "left, middle and right keys only"},
+                      ErrorCase{"language leftX\n Shift+L1 = \"a\"\n", 2, 2, "left, middle and right keys only"},
+                      ErrorCase{"language leftX\n left = \"a\"\n", 2, 7, "expected ':' and a number"},
+                      ErrorCase{"language leftX\n left:0x10000 = \"a\"\n", 2, 7, "between 1 and 65535"},
+                      ErrorCase{"language leftX\n left:zz = \"a\"\n", 2, 7, "expected a key set number"},
+                      ErrorCase{"language leftX\n L1 = \"open\n", 2, 7, "text is not closed"},
+                      ErrorCase{"language leftX\n L1 = \"ab\\q\"\n", 2, 10, "unknown escape '\\q'"},
+                      ErrorCase{"language leftX\n L1 = \"\\x4\"\n", 2, 8, "two hexadecimal digits"},
+                      ErrorCase{"language leftX\n L1 = \"\\x00\"\n", 2, 8, "byte 0"},
+                      ErrorCase{"language leftX\n L1 = \"é€\"\n", 2, 9, "'€' (U+20AC) has no code page 850 form"},
+                      ErrorCase{"language leftX\n L1 = \"\xE2\x98\xBA\"\n", 2, 8, "has no code page 850 form"},
+                      ErrorCase{"language leftX\n L1 = \"a\xC3\"\n", 2, 9, "not valid UTF-8"},
+                      ErrorCase{"language leftX\n L1 = \"\x01\"\n", 2, 8, "control character"},
+                      ErrorCase{"language \"left\xE2\x82\xAC\"\n", 1, 15, "has no code page 850 form"},
+                      ErrorCase{"language left\xE2\x82\xAC\n", 1, 10, "has no code page 850 form"},
+                      ErrorCase{"structure\n middleX\n", 2, 2, "a structure rule starts with the left keys"},
+                      ErrorCase{"structure\n rightX\n", 2, 2, "a structure rule starts with the left keys"},
+                      ErrorCase{"structure\n leftX + rightY\n", 2, 10, "beginning with 'middleright' or 'middle'"},
+                      ErrorCase{"structure\n leftX\n", 2, 7, "to complete the structure rule"},
+                      ErrorCase{"structure\n leftX + middleY\n", 2, 17, "beginning with 'right'"},
+                      ErrorCase{"structure\n leftX + middleY + leftZ\n", 2, 20, "beginning with 'right'"},
+                      ErrorCase{"structure\n leftmiddleX + middleY\n", 2, 16, "beginning with 'right'"},
+                      ErrorCase{"structure\n leftmiddlerightX + rightY\n", 2, 21, "complete after 1 name"},
+                      ErrorCase{"structure\n leftX + middlerightY + rightZ\n", 2, 25, "complete after 2 names"},
+                      ErrorCase{"structure\n leftX + \n", 2, 10, "expected a component name"},
+                      ErrorCase{"symbols\n F1 = \n", 2, 7, "expected what the chord types"},
+                      ErrorCase{"symbols\n F1 = command\n", 2, 14, "expected a command"},
+                      ErrorCase{"symbols\n F1 = command boom\n", 2, 15, "expected a command"},
+                      ErrorCase{"symbols\n F1 = command 256\n", 2, 15, "between 0 and 255"},
+                      ErrorCase{"symbols\n F1 = keys Foo\n", 2, 12, "unknown virtual key 'Foo'"},
+                      ErrorCase{"symbols\n F1 = keys F25\n", 2, 12, "unknown virtual key 'F25'"},
+                      ErrorCase{"symbols\n F1 = keys Enter:\n", 2, 18, "expected a key flag"},
+                      ErrorCase{"symbols\n F1 = keys Enter:press,hold\n", 2, 24, "expected a key flag"},
+                      ErrorCase{"symbols\n F1 = keys Enter:0x100\n", 2, 18, "between 0 and 255"},
+                      ErrorCase{"symbols\n F1 = \"x\" length=1\n", 2, 11, "belongs to a 'keys' output only"},
+                      ErrorCase{"symbols\n F1 = keys Enter length=-2\n", 2, 25, "between -1 and 2147483646"},
+                      ErrorCase{"symbols\n F1 = keys Enter length=2147483647\n", 2, 25, "between -1 and 2147483646"},
+                      ErrorCase{"symbols\n F1 = keys Enter length\n", 2, 24, "expected '=' and a number"},
+                      ErrorCase{"symbols\n F1 = \"x\" space-before=0\n", 2, 24, "between 1 and 8"},
+                      ErrorCase{"symbols\n F1 = \"x\" space-before=9\n", 2, 24, "between 1 and 8"},
+                      ErrorCase{"symbols\n F1 = \"x\" space-after=8\n", 2, 23, "between 0 and 7"},
+                      ErrorCase{"symbols\n F1 = \"x\" capital-after=maybe\n", 2, 25, "yes, no or a number"},
+                      ErrorCase{"symbols\n F1 = \"x\" capital-after=4\n", 2, 25, "between 0 and 3"},
+                      ErrorCase{"symbols\n F1 = \"x\" description=plain\n", 2, 23, "a text in quotes"},
+                      ErrorCase{"symbols\n F1 = \"x\" exact-match exact-match\n", 2, 23, "given twice"},
+                      ErrorCase{"symbols\n F1 = \"x\" bold\n", 2, 11, "unknown attribute 'bold'"},
+                      ErrorCase{"symbols\n F1 = \"x\" = \n", 2, 11, "expected an attribute"}));
 
 TEST(KvfCompiler, EveryBrokenLineIsReportedAndTheRestStillChecked)
 {
-    const Compiled c = compile("language leftX\n L99 = \"a\"\n L1 = \"b\"\n M1 = x\nsymbols\n F1 = bogus\n F2 = \"ok\"\n");
+    const Compiled c =
+        compile("language leftX\n L99 = \"a\"\n L1 = \"b\"\n M1 = x\nsymbols\n F1 = bogus\n F2 = \"ok\"\n");
     EXPECT_EQ(c.errors, 3) << formatted(c.diagnostics);
     std::vector<int> lines;
     for (const KvfDiagnostic& d : c.diagnostics)
@@ -238,8 +240,8 @@ TEST(KvfCompiler, ColumnsCountCharactersNotBytes)
     ASSERT_EQ(c.errors, 1);
     EXPECT_EQ(c.diagnostics[0].column, 28);
     EXPECT_EQ(KvfDiagnostic_format(c.diagnostics[0]), "t.rules:2:28: error: unknown attribute 'nope': expected "
-                                                       "space-before, space-after, capital-after, length, description, "
-                                                       "exact-match, func-lock or num-lock");
+                                                      "space-before, space-after, capital-after, length, description, "
+                                                      "exact-match, func-lock or num-lock");
 }
 
 struct WarningCase {
@@ -269,9 +271,9 @@ TEST(KvfCompiler, RulesThatCanNeverBeUsedGiveWarningsNotErrors)
         EXPECT_NE(c.diagnostics[0].message.find(w.says), std::string::npos) << formatted(c.diagnostics);
     }
     // The same chord under another lock, or with exact-match, is a rule of its own.
-    const Compiled distinct = compile(
-        "symbols\n F1 = \"a\"\n F1 = \"b\" func-lock\n F1 = \"c\" num-lock\n F1 = \"d\" exact-match\n"
-        "language leftX\n L1 = \"a\"\nlanguage leftX\n L1 = \"again\"\n");
+    const Compiled distinct =
+        compile("symbols\n F1 = \"a\"\n F1 = \"b\" func-lock\n F1 = \"c\" num-lock\n F1 = \"d\" exact-match\n"
+                "language leftX\n L1 = \"a\"\nlanguage leftX\n L1 = \"again\"\n");
     EXPECT_EQ(distinct.errors, 0);
     EXPECT_TRUE(distinct.diagnostics.empty()) << formatted(distinct.diagnostics);
 }
@@ -324,7 +326,7 @@ symbols
     std::vector<std::string> damaged;
     for (size_t n = 0; n < good.size(); ++n)
         damaged.push_back(good.substr(0, n));
-    const std::string replacements[] = {"\"", "\\", "+", "=", ":", ",", "#", " ", "\n", std::string(1, '\0'),
+    const std::string replacements[] = {"\"",   "\\",   "+", "=", ":",  ",", "#", " ", "\n", std::string(1, '\0'),
                                         "\xFF", "\xC3", "x", "-", "0x", "é"};
     for (size_t n = 0; n < good.size(); ++n)
         for (const std::string& r : replacements)

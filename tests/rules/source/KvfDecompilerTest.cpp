@@ -19,10 +19,7 @@ void expectRoundTrip(const KvfFileRecords& original, const std::string& what)
     EXPECT_EQ(back, original) << what << "\n" << text;
 }
 
-TEST(KvfDecompiler, EveryFeatureComesBackFromItsSource)
-{
-    expectRoundTrip(everyFeature(), "every feature");
-}
+TEST(KvfDecompiler, EveryFeatureComesBackFromItsSource) { expectRoundTrip(everyFeature(), "every feature"); }
 
 TEST(KvfDecompiler, RandomRuleSetsComeBackFromTheirSource)
 {
@@ -39,7 +36,8 @@ TEST(KvfDecompiler, RuleFilesDecompileToSourcesOfTheSameBytes)
         sets.push_back(randomRuleSet(seed));
     for (const KvfFileRecords& set : sets) {
         const std::vector<uint8_t> bytes = KvfWriter_encodeFile(set);
-        const std::string path = TestFiles_write("decompile.kvf", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        const std::string path =
+            TestFiles_write("decompile.kvf", std::vector<unsigned char>(bytes.begin(), bytes.end()));
         KvfFileRecords read;
         ASSERT_EQ(KvfFileRecords_read(read, path.c_str()), 0);
         const KvfFileRecords compiled = compileOrFail(KvfDecompiler_decompile(read));
@@ -82,20 +80,21 @@ TEST(KvfDecompiler, WritesReadableSource)
         languageComponent("leftA", {{0x0005, 0, 0, "sh"}, {0, 0, 0, ""}, {0x1001, 0, 0, "\xFA\x82"}}),
         symbolComponent({stop, ctrl, commandSymbol(0x0001, 3), commandSymbol(0x0002, 9)}),
     };
-    EXPECT_EQ(KvfDecompiler_decompile(f), "structure\n"
-                                          "    leftA + \"middle B\" + rightC\n"
-                                          "\n"
-                                          "language leftA\n"
-                                          "    L1+L3          = \"sh\"\n"
-                                          "    -              = \"\"\n"
-                                          "    L1+left:0x1000 = \"\\pé\"\n"
-                                          "\n"
-                                          "symbols\n"
-                                          "    Shift+R1 = \".\" space-before=2 capital-after=yes description=\"Full stop\"\n"
-                                          "    F10      = keys Ctrl:press NumPad4:press,release,numlock Enter A:none "
-                                          "length=0\n"
-                                          "    F1       = command caps\n"
-                                          "    F2       = command 9\n");
+    EXPECT_EQ(KvfDecompiler_decompile(f),
+              "structure\n"
+              "    leftA + \"middle B\" + rightC\n"
+              "\n"
+              "language leftA\n"
+              "    L1+L3          = \"sh\"\n"
+              "    -              = \"\"\n"
+              "    L1+left:0x1000 = \"\\pé\"\n"
+              "\n"
+              "symbols\n"
+              "    Shift+R1 = \".\" space-before=2 capital-after=yes description=\"Full stop\"\n"
+              "    F10      = keys Ctrl:press NumPad4:press,release,numlock Enter A:none "
+              "length=0\n"
+              "    F1       = command caps\n"
+              "    F2       = command 9\n");
 }
 
 TEST(KvfDecompiler, QuotesEveryByteSoThatItReadsBackTheSame)
@@ -111,8 +110,14 @@ TEST(KvfDecompiler, QuotesEveryByteSoThatItReadsBackTheSame)
         const KvfFileRecords f = compileOrFail("language leftX\n L1 = " + quoted + "\n");
         EXPECT_EQ(f.components[0].languageRules[0].output, all);
     }
-    EXPECT_EQ(KvfDecompiler_quote("\xFA" "a", 1), "\"\\pa\"");
-    EXPECT_EQ(KvfDecompiler_quote("\xFA" "a", 0), "\"·a\"");
+    EXPECT_EQ(KvfDecompiler_quote("\xFA"
+                                  "a",
+                                  1),
+              "\"\\pa\"");
+    EXPECT_EQ(KvfDecompiler_quote("\xFA"
+                                  "a",
+                                  0),
+              "\"·a\"");
 }
 
 } // namespace

@@ -33,9 +33,14 @@ TEST(KvfTokens, SplitsALineWithCharacterColumns)
         {"comment after tokens", "x # y \"z", {"word:x@1", "end:@9"}},
         {"tab and carriage return are spaces", "\tx\r", {"word:x@2", "end:@4"}},
         // Two-byte characters count as one column each, before and inside words and texts.
-        {"columns count characters", "\xC3\xA9\xC3\xA9 = \"\xC3\xA9\" w",
+        {"columns count characters",
+         "\xC3\xA9\xC3\xA9 = \"\xC3\xA9\" w",
          {"word:\xC3\xA9\xC3\xA9@1", "punct:=@4", "text:\x82@6", "word:w@10", "end:@11"}},
-        {"escapes", R"("\\\"\n\t\r\p\x41")", {"text:\\\"\n\t\r\xFA" "A@1", "end:@19"}},
+        {"escapes",
+         R"("\\\"\n\t\r\p\x41")",
+         {"text:\\\"\n\t\r\xFA"
+          "A@1",
+          "end:@19"}},
         {"'#' inside a text", "\"a#b\"", {"text:a#b@1", "end:@6"}},
     };
     for (const TokensCase& c : cases) {

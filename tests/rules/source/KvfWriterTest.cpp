@@ -22,10 +22,10 @@ std::vector<int> readBack(const std::vector<unsigned char>& bytes, size_t count,
 TEST(KvfWriter, SymbolStreamsComeBackExactly)
 {
     std::vector<KvfSymbols> streams = {
-        {7, 7, 7, 7},         // one value: a single-leaf tree
-        {0},                  // one zero
-        {},                   // nothing at all
-        {0, 255},             // two values
+        {7, 7, 7, 7}, // one value: a single-leaf tree
+        {0},          // one zero
+        {},           // nothing at all
+        {0, 255},     // two values
         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
     };
     KvfSymbols all;
@@ -72,8 +72,8 @@ TEST(KvfWriter, IntegersUseAsFewGroupsAsPossible)
         uint32_t value;
         KvfSymbols symbols;
     };
-    const Case cases[] = {{0, {0x00}}, {5, {0x05}}, {127, {0x7F}}, {128, {0x81, 0x00}}, {300, {0x82, 0x2C}},
-                          {0x7FFFFFFF, {0x87, 0xFF, 0xFF, 0xFF, 0x7F}}};
+    const Case cases[] = {{0, {0x00}},         {5, {0x05}},         {127, {0x7F}},
+                          {128, {0x81, 0x00}}, {300, {0x82, 0x2C}}, {0x7FFFFFFF, {0x87, 0xFF, 0xFF, 0xFF, 0x7F}}};
     for (const Case& c : cases) {
         KvfSymbols s;
         KvfWriter_putInteger(s, c.value);
