@@ -285,7 +285,8 @@ int command(const std::vector<std::string>& args)
             fail("no booster " + arg + " that is not active already");
         else {
             SetupLists_markSelectable(setup, item);
-            SetupLists_select(setup);
+            if (!SetupLists_select(setup))
+                fail(setup->selectRefusal.empty() ? "cannot select " + arg : setup->selectRefusal);
         }
     } else if ((verb == "unselect" || verb == "up" || verb == "down") && !arg.empty()) {
         const int item = activeIndex(setup, arg);

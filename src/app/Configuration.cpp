@@ -109,7 +109,7 @@ static bool parseActiveFiles(const char* text, FileList* list)
 {
     std::string piece;
     for (const char* c = text;; ++c) {
-        if (*c != ';' && *c != '\0') {
+        if (*c != ACTIVE_FILES_SEPARATOR && *c != '\0') {
             piece += *c;
             continue;
         }
@@ -197,8 +197,15 @@ std::string GetMissingSettingText()
         return std::string();
     if (std::strcmp(name, SETTING_PROGRAM_FOLDER) == 0)
         return "The program folder with the language and symbols files was not found.";
-    if (!Settings_exists())
-        return "No settings were found.";
+    if (!Settings_exists()) {
+        // A file that is there but cannot be read is not the same as none at all.
+        Chars* problem = Chars_create(0);
+        std::string text = "No settings were found.";
+        if (problem && Settings_describeProblem(problem))
+            text = std::string("The settings could not be read: ") + Chars_get(problem) + ".";
+        Chars_delete(problem);
+        return text;
+    }
     return std::string("The setting \"") + name + "\" could not be read.";
 }
 
@@ -238,14 +245,26 @@ int GetConnectionsFailed()
     return connectionsFailed;
 }
 
-int SetConnectionsFailed(int count)
+// With storeLock held.
+static int storeConnectionsFailed(int count)
 {
-    Guard guard(storeLock);
     connectionsFailed = count;
     known[KNOWN_FAILED] = true;
     char text[16];
     std::snprintf(text, sizeof text, "%d", count);
     return Settings_write(SETTING_CONNECTIONS_FAILED, text);
+}
+
+int SetConnectionsFailed(int count)
+{
+    Guard guard(storeLock);
+    return storeConnectionsFailed(count);
+}
+
+int CountFailedConnection()
+{
+    Guard guard(storeLock);
+    return storeConnectionsFailed(connectionsFailed < INT_MAX ? connectionsFailed + 1 : INT_MAX);
 }
 
 uint8_t GetRepeatParam()
@@ -327,6 +346,9 @@ int SetActiveFiles(const FileList* list)
         if (!activeFiles)
             return 0;
     }
+    for (int i = 0; i < FileList_getCount(list); ++i)
+        if (std::strchr(FileList_getName(list, i), ACTIVE_FILES_SEPARATOR))
+            return 0;
     std::string text;
     FileList_clear(activeFiles);
     for (int i = 0; i < FileList_getCount(list); ++i) {
@@ -337,7 +359,7 @@ int SetActiveFiles(const FileList* list)
             return 0;
         }
         if (i > 0)
-            text += ';';
+            text += ACTIVE_FILES_SEPARATOR;
         text += type;
         text += name;
     }

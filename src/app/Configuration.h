@@ -65,6 +65,9 @@ const char* GetProgramFolder(); // ends in a separator
 
 int GetConnectionsFailed();
 int SetConnectionsFailed(int count); // 1 when written to the store
+// One more failed attempt; the count stays at the largest int once there, so that it never
+// wraps round to a count that reads as "connect by yourself". 1 when written to the store.
+int CountFailedConnection();
 
 uint8_t GetRepeatParam();
 int SetRepeatParam(uint8_t b);
@@ -75,11 +78,16 @@ int SetBoosterFolder(const char* folder);
 const char* GetActivePort(); // valid until the next SetActivePort
 int SetActivePort(const char* port);
 
+// The character between two entries of the stored active files; a name holding it cannot be
+// stored.
+inline constexpr char ACTIVE_FILES_SEPARATOR = ';';
 // Appends copies of the active entries to `list`, in order, after what it holds. 0 when
 // memory ran out.
 int GetActiveFiles(FileList* list);
 // Replaces the active files with copies of `list`'s entries and writes them. 0 when memory
-// ran out (the setting is then unset) or the write failed (the new list is kept).
+// ran out (the setting is then unset) or the write failed (the new list is kept); 0 also,
+// with nothing changed, when a name holds ACTIVE_FILES_SEPARATOR (it would read back as two
+// entries).
 int SetActiveFiles(const FileList* list);
 
 // Appends the ports the user may choose: the serial ports (by probing when the program

@@ -281,7 +281,7 @@ int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds)
     case KORVANTA_EVENT_DISCONNECTED:
         joinEndedWorker();
         if (event->param != 0)
-            SetConnectionsFailed(GetConnectionsFailed() + 1);
+            CountFailedConnection();
         setLocks(event, 0);
         if (state == KORVANTA_RECONNECTING) {
             state = KORVANTA_DISCONNECTED;

@@ -144,6 +144,16 @@ void RepeatByte_toSliders(uint8_t repeatByte, int* delay, int* speed)
 static void updateButtons(SetupLists* setup)
 {
     setup->selectEnabled = setup->selectableItem >= 0;
+    setup->selectRefusal.clear();
+    if (setup->selectEnabled) {
+        const char* name = FileList_getName(setup->boosterList, setup->selectableItems[setup->selectableItem]);
+        if (std::strchr(name, ACTIVE_FILES_SEPARATOR)) {
+            setup->selectEnabled = 0;
+            setup->selectRefusal = std::string("the booster \"") + name +
+                                   "\" cannot be made active: its name contains ';', which separates the "
+                                   "active files in the settings; rename the file";
+        }
+    }
     const int s = setup->selectedItem;
     const int count = static_cast<int>(setup->selectedItems.size());
     setup->unselectEnabled = s >= 0 && FileList_getType(setup->selectedList, setup->selectedItems[s]) == 'b';

@@ -50,6 +50,10 @@ struct SetupLists {
 
     // Whether each button works now.
     int selectEnabled;
+    // Why Select does not work for the marked selectable booster, for the front end to show;
+    // empty when it works or nothing is marked. The active files are stored as one text with
+    // ';' between the entries, so a booster whose name holds ';' cannot be one of them.
+    std::string selectRefusal;
     int unselectEnabled;
     int upEnabled;
     int downEnabled;
@@ -93,7 +97,7 @@ void SetupLists_choosePort(SetupLists* setup, int item);
 void SetupLists_setRepeat(SetupLists* setup, int delay, int speed);
 
 // Marks an item of the selectable or the active list as selected (-1: none) and enables
-// the buttons: Select with a selectable booster; Unselect with an active booster (language
+// the buttons: Select with a selectable booster whose name has no ';'; Unselect with an active booster (language
 // and symbols files cannot be unselected); Up with an active item that is not the first;
 // Down with one that is not the last.
 void SetupLists_markSelectable(SetupLists* setup, int item);

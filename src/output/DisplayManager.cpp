@@ -1,5 +1,6 @@
 #include "output/DisplayManager.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr int CHAR_TABLE_SIZE = 256;
-constexpr int KEY_BUFFER_STEP = 256;
+constexpr int32_t KEY_BUFFER_FIRST_SIZE = 256;
 constexpr int VK_SCAN_SHIFT = 0x100;
 
 constexpr virtualKey SPACE = {VKC_SPACE, VK_FLAG_PRESS | VK_FLAG_RELEASE};
@@ -174,14 +175,19 @@ void SendKeyWithDeadKeysToApp(virtualKey key)
 // once an instruction is lost, later ones of the same composition are not stored after a gap.
 static void AddKey(uint8_t keyCode, uint8_t keyFlags, syllable* s)
 {
-    if (s->keyCount == maxKeyCount) {
-        virtualKey* grown = new (std::nothrow) virtualKey[maxKeyCount + KEY_BUFFER_STEP];
+    if (s->keyCount == maxKeyCount && maxKeyCount < INT32_MAX) {
+        // Doubling keeps one long text linear: every instruction is copied a bounded number
+        // of times however many growths it takes.
+        int32_t size = KEY_BUFFER_FIRST_SIZE;
+        if (maxKeyCount > 0)
+            size = maxKeyCount > INT32_MAX / 2 ? INT32_MAX : 2 * maxKeyCount;
+        virtualKey* grown = new (std::nothrow) virtualKey[static_cast<size_t>(size)];
         if (grown) {
             if (maxKeyCount > 0)
-                std::memcpy(grown, keys, sizeof(virtualKey) * maxKeyCount);
+                std::memcpy(grown, keys, sizeof(virtualKey) * static_cast<size_t>(maxKeyCount));
             delete[] keys;
             keys = grown;
-            maxKeyCount += KEY_BUFFER_STEP;
+            maxKeyCount = size;
         }
     }
     if (s->keyCount < maxKeyCount)

@@ -11,6 +11,11 @@
 // 1 when the store is there. The program never creates it.
 int Settings_exists();
 
+// Why the store is there but cannot be used, in words for the user (for example "the
+// settings file /x cannot be read: Permission denied"), in `text`. 0, with `text` unchanged,
+// when there is nothing to tell: the store is usable, or simply missing.
+int Settings_describeProblem(Chars* text);
+
 // Stores the text of value `name` in `value`. 0 when the store or the value is missing or
 // cannot be read; `value` may then have been grown but holds no new text.
 int Settings_read(const char* name, Chars* value);

@@ -153,12 +153,20 @@ TEST_F(ConfigurationTest, StoresTheActiveFilesInTheFormItReads)
     }
 }
 
-TEST_F(ConfigurationTest, ANameWithASemicolonComesBackAsTwoEntries)
+// The stored format separates the entries with ';': a name holding one cannot be stored (it
+// would come back as two entries), and a stored text splits at every ';'.
+TEST_F(ConfigurationTest, ANameWithASemicolonIsRefusedAndAStoredOneSplits)
 {
     ASSERT_EQ(ReadConfiguration(), 1);
-    ASSERT_EQ(setActiveFiles({"lAl;pha"}), 1);
-    EXPECT_EQ(FakeSettings_get("ActiveFiles"), "lAl;pha");
-    EXPECT_EQ(activeFiles(), (std::vector<std::string>{"lAl;pha"}));
+    const std::vector<std::string> before = activeFiles();
+    const auto stored = FakeSettings_get("ActiveFiles");
+    EXPECT_EQ(setActiveFiles({"lEnglish", "bAl;pha"}), 0);
+    EXPECT_EQ(activeFiles(), before);
+    EXPECT_EQ(FakeSettings_get("ActiveFiles"), stored);
+    EXPECT_EQ(setActiveFiles({"lEnglish", "bA,B"}), 1) << "only the separator is refused";
+    EXPECT_EQ(FakeSettings_get("ActiveFiles"), "lEnglish;bA,B");
+
+    FakeSettings_set("ActiveFiles", "lAl;pha");
     ASSERT_EQ(ReadConfiguration(), 1);
     EXPECT_EQ(activeFiles(), (std::vector<std::string>{"lAl", "pha"}));
 }
@@ -223,12 +231,34 @@ TEST_F(ConfigurationTest, WithoutAStoreNothingIsReadAndNothingIsCreated)
     EXPECT_EQ(ReadConfiguration(), 0);
     EXPECT_STREQ(GetMissingSetting(), "KeyboardEventDelay");
     EXPECT_EQ(GetMissingSettingText(), "No settings were found.");
+    FakeSettings_setProblem("the file cannot be read: Permission denied");
+    EXPECT_EQ(GetMissingSettingText(), "The settings could not be read: the file cannot be read: Permission denied.");
     EXPECT_EQ(SetConnectionsFailed(1), 0);
     EXPECT_EQ(SetActivePort("COM1"), 0);
     EXPECT_EQ(GetConnectionsFailed(), 1); // kept in memory all the same
     FakeSettings_setExists(true);
     EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "2");
     EXPECT_EQ(FakeSettings_get("ActivePort"), "/dev/ttyUSB0");
+}
+
+TEST_F(ConfigurationTest, AFailedConnectionCountsUpToTheLargestIntAndStaysThere)
+{
+    const struct {
+        int before;
+        int after;
+        const char* stored;
+    } cases[] = {
+        {0, 1, "1"},
+        {INT_MAX - 1, INT_MAX, "2147483647"},
+        {INT_MAX, INT_MAX, "2147483647"},
+    };
+    ASSERT_EQ(ReadConfiguration(), 1);
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetConnectionsFailed(c.before), 1);
+        EXPECT_EQ(CountFailedConnection(), 1) << c.before;
+        EXPECT_EQ(GetConnectionsFailed(), c.after) << c.before;
+        EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), c.stored) << c.before;
+    }
 }
 
 TEST_F(ConfigurationTest, SettersWriteTheirTextAndKeepTheValueWhenTheWriteFails)

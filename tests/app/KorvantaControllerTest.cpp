@@ -277,6 +277,23 @@ TEST_F(KorvantaControllerTest, AFailedAttemptShowsItsErrorAndCounts)
     expectNoEvent();
 }
 
+TEST_F(KorvantaControllerTest, AFailedAttemptAtTheLargestCountKeepsItAndStillDoesNotConnectByItself)
+{
+    FakeSettings_set("ConnectionsFailed", "2147483647");
+    ASSERT_EQ(ReadConfiguration(), 1);
+    StartController();
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+    chord::initializeResult = ERROR_PORT_OPEN;
+    ToggleConnection();
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "2147483647");
+
+    restart();
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+    expectNoEvent();
+}
+
 TEST_F(KorvantaControllerTest, TheFailureCountSurvivesRestartsUntilAConnectionSucceeds)
 {
     chord::initializeResult = ERROR_PORT_OPEN;

@@ -207,6 +207,26 @@ TEST_F(SetupListsTest, SelectingABoosterPutsItFirst)
     EXPECT_EQ(active().size(), 4u);
 }
 
+// The active files are stored with ';' between them: a booster with ';' in its name would
+// read back as two entries.
+TEST_F(SetupListsTest, ABoosterWithTheListSeparatorInItsNameCannotBeSelectedAndSaysWhy)
+{
+    makeFiles(boosters, {"Mine;lEvil.bst"});
+    open();
+    SetupLists_markSelectable(setup, itemNamed(setup->selectableItems, setup->boosterList, "Mine;lEvil"));
+    EXPECT_EQ(setup->selectEnabled, 0);
+    EXPECT_NE(setup->selectRefusal.find("Mine;lEvil"), std::string::npos) << setup->selectRefusal;
+    EXPECT_NE(setup->selectRefusal.find("contains ';'"), std::string::npos) << setup->selectRefusal;
+    EXPECT_EQ(SetupLists_select(setup), 0);
+    EXPECT_EQ(active(), (std::vector<std::string>{"lDeutsch", "sZahlen", "bC"}));
+
+    SetupLists_markSelectable(setup, itemNamed(setup->selectableItems, setup->boosterList, "D"));
+    EXPECT_EQ(setup->selectEnabled, 1);
+    EXPECT_EQ(setup->selectRefusal, "");
+    SetupLists_markSelectable(setup, -1);
+    EXPECT_EQ(setup->selectRefusal, "");
+}
+
 TEST_F(SetupListsTest, TheButtonsFollowTheSelectedItem)
 {
     FakeSettings_set("ActiveFiles", "bC;lDeutsch;sZahlen;bD");

@@ -10,6 +10,7 @@ struct Store {
     std::mutex lock;
     std::map<std::string, std::string> values;
     bool exists = true;
+    std::string problem;
     bool failWrites = false;
     std::string programFolder;
     std::vector<std::string> ports;
@@ -33,6 +34,7 @@ void FakeSettings_reset()
     Guard guard(s.lock);
     s.values.clear();
     s.exists = true;
+    s.problem.clear();
     s.failWrites = false;
     s.programFolder.clear();
     s.ports.clear();
@@ -66,6 +68,20 @@ void FakeSettings_setExists(bool exists)
 {
     Guard guard(store().lock);
     store().exists = exists;
+}
+
+void FakeSettings_setProblem(const std::string& problem)
+{
+    Guard guard(store().lock);
+    store().problem = problem;
+}
+
+int Settings_describeProblem(Chars* text)
+{
+    Guard guard(store().lock);
+    if (store().exists || store().problem.empty())
+        return 0;
+    return Chars_set(text, store().problem.c_str());
 }
 
 void FakeSettings_failWrites(bool fail)

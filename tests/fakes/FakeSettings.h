@@ -18,6 +18,8 @@ std::optional<std::string> FakeSettings_get(const std::string& name);
 
 // Without a store every read and write fails and nothing is created.
 void FakeSettings_setExists(bool exists);
+// What Settings_describeProblem tells while the store does not exist; empty: nothing.
+void FakeSettings_setProblem(const std::string& problem);
 // Writes fail (and change nothing) while this is on.
 void FakeSettings_failWrites(bool fail);
 

@@ -10,6 +10,10 @@
 #include "rules/KvfResources.h"
 #include "rules/RuleFixtures.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 std::vector<int> lockReports;
@@ -205,6 +209,24 @@ TEST_F(KorvantaToKeyboard, InitializationFailuresCloseWhatWasOpened)
         }
         EXPECT_TRUE(FakeSerialPort_openHandles().empty());
     }
+}
+
+TEST_F(KorvantaToKeyboard, ABoosterThatIsANamedPipeFailsTheConnectionAtOnceAndClosesThePort)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no named pipes in the file system";
+#else
+    const std::string pipe = TestFiles_path("booster-pipe.bst");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    FakeSerialPort_queueBytes(handshake);
+    const char* files[] = {ruleFile.c_str(), pipe.c_str(), nullptr};
+    EXPECT_EQ(InitializeK2K(0, "/dev/ttyS0", 0x2B, files, recordLocks), ERROR_RULES_OPEN);
+    EXPECT_TRUE(FakeSerialPort_openHandles().empty());
+
+    FakeSerialPort_queueBytes(handshake);
+    EXPECT_EQ(initialize(), 0) << "without the pipe the next attempt connects";
+    EXPECT_EQ(TerminateK2K(), 0);
+#endif
 }
 
 TEST_F(KorvantaToKeyboard, RunningOutOfMemoryWhileLoadingClosesThePortAndTheNextAttemptConnects)

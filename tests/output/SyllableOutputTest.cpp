@@ -334,8 +334,9 @@ TEST_F(KeyOutputTest, HistoryKeepsTheLast40Syllables)
 
 TEST_F(KeyOutputTest, LongTextsGrowTheKeyBuffer)
 {
-    // Each 0xFF is five instructions: 60 of them need a second block, 120 a third.
-    for (size_t count : {60u, 120u, 2u, 200u}) {
+    // Each 0xFF is five instructions: 60 of them need more than the first 256, 120 more than
+    // 512; 30000 take the buffer through many growths, and shorter texts after them reuse it.
+    for (size_t count : {60u, 120u, 2u, 200u, 30000u, 103u}) {
         const std::string text(count, '\xFF');
         MakeAndAddSyllable(text.c_str(), 0, &typing);
         std::vector<RecordedKeyEvent> expected;

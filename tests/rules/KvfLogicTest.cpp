@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <future>
 #include <map>
+#include <utility>
 
 #include "core/ErrorCodes.h"
 #include "RuleFixtures.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -266,6 +277,91 @@ TEST(KvfLogic, LoadFailuresLeaveNothingAndReportTheirCode)
         EXPECT_EQ(loaded.error, c.error);
         EXPECT_EQ(loaded.logic, nullptr);
     }
+}
+
+// A named pipe, a device and a folder among the rule files: the load fails with the open
+// code at once instead of waiting for a writer or reading for ever.
+TEST(KvfLogic, RuleFilesThatAreNotRegularFilesFailToOpenAtOnce)
+{
+    const std::string good = TestFiles_write("regular.kvf", encodedWith({languageComponent("x", {{1, 0, 0, "a"}})}));
+    const std::string folder = TestFiles_path("a-folder.kvf");
+    std::filesystem::create_directory(folder);
+    std::vector<std::string> odd = {folder};
+#ifndef _WIN32
+    const std::string pipe = TestFiles_path("a-pipe.kvf");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    odd.push_back(pipe);
+    odd.push_back("/dev/zero");
+#endif
+    for (const std::string& path : odd) {
+        SCOPED_TRACE(path);
+        auto load = std::async(std::launch::async, [&] {
+            Loaded loaded;
+            loadFiles(loaded, {good, path});
+            return std::make_pair(loaded.logic != nullptr, loaded.error);
+        });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+#ifndef _WIN32
+            // Let a load blocked in opening the pipe go on, so that the test can end.
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+#endif
+            ADD_FAILURE() << "the load did not end";
+        }
+        const auto [loadedOne, error] = load.get();
+        EXPECT_FALSE(loadedOne);
+        EXPECT_EQ(error, ERROR_RULES_OPEN);
+    }
+    Loaded loaded;
+    loadFiles(loaded, {good});
+    EXPECT_NE(loaded.logic, nullptr) << "the regular file alone loads";
+}
+
+// Many copies of one rule: a few bits each in the file, tens of bytes each in memory.
+static std::vector<unsigned char> manyRules(int count)
+{
+    return encodedWith({languageComponent("x", std::vector<KvfLanguageRuleRecord>(count, {1, 0, 0, "a"}))});
+}
+
+TEST(KvfLogic, ARuleSetBeyondTheMemoryBudgetFailsAsOutOfMemory)
+{
+    const std::vector<unsigned char> bytes = manyRules(20000);
+    const std::string path = TestFiles_write("many.kvf", bytes);
+    Loaded loaded;
+    loadFiles(loaded, {path});
+    ASSERT_NE(loaded.logic, nullptr) << "within the default budget";
+    const size_t used = loaded.logic->resources->used;
+    EXPECT_GT(used, 20 * bytes.size()) << "memory takes many times the file's size";
+    KvfLogic_delete(loaded.logic);
+    loaded.logic = nullptr;
+
+    for (size_t budget : {used / 2, used - 1}) {
+        KvfResources_setMemoryBudget(budget);
+        loadFiles(loaded, {path});
+        KvfResources_setMemoryBudget(0);
+        EXPECT_EQ(loaded.logic, nullptr) << budget;
+        EXPECT_EQ(loaded.error, ERROR_RULES_MEMORY) << budget;
+    }
+    KvfResources_setMemoryBudget(used);
+    loadFiles(loaded, {path});
+    KvfResources_setMemoryBudget(0);
+    EXPECT_NE(loaded.logic, nullptr) << "a budget of exactly what the set takes is enough";
+}
+
+TEST(KvfLogic, TheArenaCountsEveryBlockAgainstTheBudget)
+{
+    KvfResources_setMemoryBudget(1000);
+    KvfResources* resources = KvfResources_create();
+    EXPECT_NE(KvfResources_alloc(resources, 500), nullptr);
+    const size_t left = 1000 - resources->used;
+    EXPECT_EQ(KvfResources_alloc(resources, left), nullptr) << "the block's header counts too";
+    EXPECT_EQ(KvfResources_getError(resources), ERROR_RULES_MEMORY);
+    EXPECT_EQ(KvfResources_alloc(resources, SIZE_MAX), nullptr);
+    EXPECT_NE(KvfResources_alloc(resources, left - sizeof(alloced)), nullptr) << "what is left fits exactly";
+    EXPECT_EQ(resources->used, 1000u);
+    KvfResources_delete(resources);
+    KvfResources_setMemoryBudget(0);
 }
 
 TEST(KvfLogic, AFileCutAnywhereFailsCleanly)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,13 +19,14 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun replay(const std::string& arguments, const std::string& input)
+// `environment`: assignments put before the command, such as "TMPDIR=/x".
+ToolRun replay(const std::string& arguments, const std::string& input, const std::string& environment = "")
 {
     const std::string in = TestFiles_write("replay-input.txt", input);
     const std::string out = TestFiles_path("replay-output.txt");
     const std::string err = TestFiles_path("replay-errors.txt");
     const std::string command =
-        std::string(KORVANTA_REPLAY) + " " + arguments + " < " + in + " > " + out + " 2> " + err;
+        environment + " " + std::string(KORVANTA_REPLAY) + " " + arguments + " < " + in + " > " + out + " 2> " + err;
     const int status = std::system(command.c_str());
     auto slurp = [](const std::string& path) {
         std::ifstream f(path);
@@ -42,6 +44,15 @@ KvfSymbolRuleRecord keysRule(int16_t function, std::vector<virtualKey> keys)
     s.type = 1;
     s.length = -1;
     s.keys = std::move(keys);
+    return s;
+}
+
+KvfSymbolRuleRecord textRule(int16_t function, const std::string& text)
+{
+    KvfSymbolRuleRecord s;
+    s.function = function;
+    s.type = 2;
+    s.text = text;
     return s;
 }
 
@@ -117,6 +128,27 @@ TEST(ReplayTool, TypesTextFromLanguageRules)
     const ToolRun run = replay(rules, hello + hello + "20 A0 FF  # full stop\n" + hello);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\ntext: Hello hello. Hello\n"), std::string::npos) << run.out;
+}
+
+// Without --chars the tool writes the printable characters as its table into a file of its
+// own in the temporary folder, and removes it again.
+TEST(ReplayTool, TheDefaultCharacterTableIsAFileOfItsOwnThatIsRemoved)
+{
+    KvfFileRecords file;
+    file.components = {{"symbols", {}, {}, {textRule(0x0001, "ok")}}};
+    const std::string rules = TestFiles_path("ok.kvf");
+    ASSERT_EQ(KvfWriter_saveFile(file, rules.c_str()), 1);
+    const std::filesystem::path folder = TestFiles_path("own-tmp");
+    std::filesystem::create_directory(folder);
+
+    ToolRun run = replay(rules, functionChord(0), "TMPDIR=" + folder.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\ntext: Ok\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the table was left behind";
+
+    run = replay(rules, functionChord(0), "TMPDIR=" + (folder / "missing").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("character table"), std::string::npos) << run.err;
 }
 
 TEST(ReplayTool, ReportsLocksAndFailures)

@@ -192,6 +192,17 @@ TEST_F(RegistrySettings, AMissingKeyStopsTheReadAtTheFirstStep)
     EXPECT_EQ(readSetting("KeyboardEventDelay"), "<failed>");
     EXPECT_EQ(ReadConfiguration(), 0);
     EXPECT_STREQ(GetMissingSetting(), "KeyboardEventDelay");
+    // A key that is simply missing is not a problem to describe: the missing setting says it.
+    Chars* problem = Chars_create(16);
+    EXPECT_EQ(Settings_describeProblem(problem), 0);
+    Chars_delete(problem);
+}
+
+TEST_F(RegistrySettings, AReadableKeyHasNoProblemToDescribe)
+{
+    Chars* problem = Chars_create(16);
+    EXPECT_EQ(Settings_describeProblem(problem), 0);
+    Chars_delete(problem);
 }
 
 TEST_F(RegistrySettings, AWriteToARemovedKeyFailsAndCreatesNothing)

@@ -1,5 +1,6 @@
 // korvanta-replay: device bytes from standard input through the real engine, printing the
 // key events, the lock changes and the text they type.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -96,18 +98,36 @@ bool parseInput(std::istream& in, std::vector<uint8_t>& bytes)
     return true;
 }
 
+// The printable ASCII characters as a character table in a new file of the temporary folder,
+// made with mkstemp: a name nobody can guess or plant a link at beforehand. Empty, with the
+// reason on standard error, when it cannot be made.
 std::string defaultCharacterTable()
 {
     std::string printable;
     for (int c = 0x20; c < 0x7F; ++c)
         printable.push_back(static_cast<char>(c));
-    const auto path =
-        std::filesystem::temp_directory_path() / ("korvanta-replay-chars-" + std::to_string(::getpid()) + ".txt");
-    if (FILE* f = std::fopen(path.string().c_str(), "wb")) {
-        std::fwrite(printable.data(), 1, printable.size(), f);
-        std::fclose(f);
+    std::error_code noFolder;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
+    if (noFolder) {
+        std::fprintf(stderr, "korvanta-replay: no temporary folder for the character table: %s\n",
+                     noFolder.message().c_str());
+        return "";
     }
-    return path.string();
+    std::string path = (folder / "korvanta-replay-chars-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        std::fprintf(stderr, "korvanta-replay: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+        return "";
+    }
+    const bool written = ::write(fd, printable.data(), printable.size()) == static_cast<ssize_t>(printable.size());
+    const int writeError = errno;
+    ::close(fd);
+    if (!written) {
+        std::fprintf(stderr, "korvanta-replay: cannot write %s: %s\n", path.c_str(), std::strerror(writeError));
+        std::remove(path.c_str());
+        return "";
+    }
+    return path;
 }
 
 } // namespace
@@ -154,8 +174,11 @@ int main(int argc, char** argv)
     RecordingKeys_reset();
     RecordingKeys_setNumLock(numLock);
     const bool temporaryTable = chars.empty();
-    if (temporaryTable)
+    if (temporaryTable) {
         chars = defaultCharacterTable();
+        if (chars.empty())
+            return 1;
+    }
     SetCharacterTablePath(chars.c_str());
 
     std::vector<const char*> files;

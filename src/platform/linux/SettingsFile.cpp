@@ -1,6 +1,7 @@
 #include "platform/linux/SettingsFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,10 @@
 #include <random>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -54,17 +59,23 @@ bool sameName(const std::string& a, const char* b)
     return true;
 }
 
-std::optional<std::string> readWhole(const fs::path& path)
+// The whole file, or nothing with the system's error number in `*error` (when given).
+std::optional<std::string> readWhole(const fs::path& path, int* error = nullptr)
 {
     FILE* f = std::fopen(path.string().c_str(), "rb");
-    if (!f)
+    if (!f) {
+        if (error)
+            *error = errno;
         return std::nullopt;
+    }
     std::string bytes;
     char block[4096];
     size_t n;
     while ((n = std::fread(block, 1, sizeof block, f)) > 0)
         bytes.append(block, n);
     const bool failed = std::ferror(f) != 0;
+    if (failed && error)
+        *error = errno;
     std::fclose(f);
     if (failed)
         return std::nullopt;
@@ -168,6 +179,73 @@ bool storableName(const char* name)
            text[0] != '#';
 }
 
+// The file a writer replaces: the target of a symbolic link, else the file itself.
+std::optional<fs::path> replacedFile(const fs::path& file)
+{
+    std::error_code error;
+    if (!fs::is_symlink(file, error))
+        return file;
+    fs::path target = fs::canonical(file, error);
+    if (error)
+        return std::nullopt;
+    return target;
+}
+
+// Holds the lock file beside a settings file for one read-modify-write, so that two programs
+// changing the settings at once do not each write back what they read and lose the other's
+// change. The lock file stays: removing it could let two writers lock two different files.
+class WriteLock {
+public:
+    explicit WriteLock(const fs::path& file)
+    {
+        fs::path lockPath = file;
+        lockPath += ".lock";
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        int result;
+        do
+            result = ::flock(fd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~WriteLock()
+    {
+        if (fd >= 0)
+            ::close(fd); // lets go of the lock
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+const char TEMPORARY_MARK[] = ".~";
+
+// Removes temporary files that a writer killed before its rename left beside `file`: names
+// of the form "<file>.~<digits>". Called with the write lock held, when no writer of ours is
+// between creating such a file and renaming it.
+void removeStaleTemporaries(const fs::path& file)
+{
+    const std::string prefix = file.filename().string() + TEMPORARY_MARK;
+    std::error_code error;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+}
+
 // A name for the temporary file that no other writer picks at the same moment.
 fs::path temporaryNear(const fs::path& file)
 {
@@ -178,7 +256,7 @@ fs::path temporaryNear(const fs::path& file)
     } catch (...) {
     }
     fs::path temporary = file;
-    temporary += ".~" + std::to_string(salt);
+    temporary += TEMPORARY_MARK + std::to_string(salt);
     return temporary;
 }
 
@@ -188,12 +266,10 @@ fs::path temporaryNear(const fs::path& file)
 bool writeWhole(const fs::path& file, const std::string& bytes)
 {
     std::error_code error;
-    fs::path target = file;
-    if (fs::is_symlink(file, error)) {
-        target = fs::canonical(file, error);
-        if (error)
-            return false;
-    }
+    const std::optional<fs::path> replaced = replacedFile(file);
+    if (!replaced)
+        return false;
+    const fs::path& target = *replaced;
     const fs::path temporary = temporaryNear(target);
     FILE* f = std::fopen(temporary.string().c_str(), "wb");
     if (!f)
@@ -222,6 +298,50 @@ bool holdsSettings(const char* file, Content* content)
         return false;
     *content = split(*bytes);
     return findSection(*content).has_value();
+}
+
+// Runs `change` holding the write lock of the file that `file` names, after removing the
+// temporary files that killed writers left there. False, with nothing done, when the lock
+// cannot be taken (the folder cannot be written, so neither could the file).
+template <typename Change>
+bool underWriteLock(const char* file, Change change)
+{
+    const std::optional<fs::path> replaced = replacedFile(file);
+    if (!replaced)
+        return false;
+    const WriteLock lock(*replaced);
+    if (!lock.held())
+        return false;
+    removeStaleTemporaries(*replaced);
+    return change();
+}
+
+int writeValue(const char* file, const char* name, const char* value)
+{
+    Content content;
+    if (!holdsSettings(file, &content))
+        return 0;
+    const Section section = *findSection(content);
+    if (const auto line = findValue(content, section, name)) {
+        std::string& text = content.lines[*line].text;
+        text = trimmed(text.substr(0, text.find('='))) + "=" + value;
+    } else {
+        // After the section's last line that is not blank, so the blank line before the
+        // next section stays where it is.
+        size_t at = section.first;
+        for (size_t i = section.first; i < section.end; ++i) {
+            if (!trimmed(content.lines[i].text).empty())
+                at = i + 1;
+        }
+        const bool carriageReturn = content.lines[section.first - 1].carriageReturn;
+        if (at == content.lines.size() && !content.endsWithLineEnd) {
+            // The old last line gets the line end it lacked; the new one ends the file as before.
+            content.lines.back().carriageReturn = carriageReturn;
+        }
+        content.lines.insert(content.lines.begin() + static_cast<std::ptrdiff_t>(at),
+                             Line{std::string(name) + "=" + value, carriageReturn});
+    }
+    return writeWhole(file, join(content)) ? 1 : 0;
 }
 
 } // namespace
@@ -257,32 +377,10 @@ int SettingsFile_read(const char* file, const char* name, std::string* value)
 
 int SettingsFile_write(const char* file, const char* name, const char* value)
 {
-    if (!storableName(name) || !storableValue(value))
+    // Checked before the lock too, so that no lock file appears beside a file that is not ours.
+    if (!storableName(name) || !storableValue(value) || !SettingsFile_holdsSettings(file))
         return 0;
-    Content content;
-    if (!holdsSettings(file, &content))
-        return 0;
-    const Section section = *findSection(content);
-    if (const auto line = findValue(content, section, name)) {
-        std::string& text = content.lines[*line].text;
-        text = trimmed(text.substr(0, text.find('='))) + "=" + value;
-    } else {
-        // After the section's last line that is not blank, so the blank line before the
-        // next section stays where it is.
-        size_t at = section.first;
-        for (size_t i = section.first; i < section.end; ++i) {
-            if (!trimmed(content.lines[i].text).empty())
-                at = i + 1;
-        }
-        const bool carriageReturn = content.lines[section.first - 1].carriageReturn;
-        if (at == content.lines.size() && !content.endsWithLineEnd) {
-            // The old last line gets the line end it lacked; the new one ends the file as before.
-            content.lines.back().carriageReturn = carriageReturn;
-        }
-        content.lines.insert(content.lines.begin() + static_cast<std::ptrdiff_t>(at),
-                             Line{std::string(name) + "=" + value, carriageReturn});
-    }
-    return writeWhole(file, join(content)) ? 1 : 0;
+    return underWriteLock(file, [&] { return writeValue(file, name, value) == 1; }) ? 1 : 0;
 }
 
 int SettingsFile_writeInitial(const char* file, const SettingsValue* values, int count)
@@ -302,7 +400,10 @@ int SettingsFile_writeInitial(const char* file, const SettingsValue* values, int
         if (error)
             return 0;
     }
-    return writeWhole(file, bytes) ? 1 : 0;
+    // Another program may have made the file meanwhile: it is never overwritten.
+    return underWriteLock(file, [&] { return !fs::exists(fs::symlink_status(file, error)) && writeWhole(file, bytes); })
+               ? 1
+               : 0;
 }
 
 const char* SettingsFile_choose(const char* userFile, const char* systemFile)
@@ -316,14 +417,11 @@ const char* SettingsFile_choose(const char* userFile, const char* systemFile)
 
 int SettingsFile_writeLayered(const char* userFile, const char* systemFile, const char* name, const char* value)
 {
-    if (!userFile || !*userFile)
+    if (!userFile || !*userFile || !storableName(name) || !storableValue(value))
         return 0;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(userFile, error))) {
-        if (!storableName(name) || !storableValue(value) || !SettingsFile_holdsSettings(systemFile))
-            return 0;
-        const auto bytes = readWhole(systemFile);
-        if (!bytes)
+        if (!SettingsFile_holdsSettings(systemFile))
             return 0;
         const fs::path folder = fs::path(userFile).parent_path();
         if (!folder.empty()) {
@@ -331,8 +429,32 @@ int SettingsFile_writeLayered(const char* userFile, const char* systemFile, cons
             if (error)
                 return 0;
         }
-        if (!writeWhole(userFile, *bytes))
-            return 0;
     }
-    return SettingsFile_write(userFile, name, value);
+    // Whether the user's file is still to be made is decided again under the lock: another
+    // program may have made it meanwhile, with a change of its own.
+    return underWriteLock(userFile,
+                          [&] {
+                              if (!fs::exists(fs::symlink_status(userFile, error))) {
+                                  const auto bytes = readWhole(systemFile);
+                                  if (!bytes || !writeWhole(userFile, *bytes))
+                                      return false;
+                              }
+                              return writeValue(userFile, name, value) == 1;
+                          })
+               ? 1
+               : 0;
+}
+
+std::string SettingsFile_problem(const char* file)
+{
+    std::error_code error;
+    if (!file || !*file || !fs::exists(fs::symlink_status(file, error)))
+        return std::string();
+    int readError = 0;
+    const auto bytes = readWhole(file, &readError);
+    if (!bytes)
+        return std::string("cannot be read: ") + std::strerror(readError);
+    if (!findSection(split(*bytes)))
+        return std::string("has no [") + SETTINGS_FILE_SECTION + "] section";
+    return std::string();
 }

@@ -14,6 +14,9 @@
 // unknown names) are kept as they are. When a name appears twice in the section the first
 // one counts. Every change rewrites the whole file into a temporary file next to it and
 // renames that over the old one, so a reader sees the old file or the new one, never a mix.
+// Each change holds a lock on "<file>.lock" beside the file (flock) from reading the file to
+// renaming the new one, so that changes made by two programs at once are both kept; with
+// the lock held, temporary files that a killed writer left ("<file>.~<digits>") are removed.
 //
 // A file "holds the settings" when it can be read and has the section. Nothing here invents
 // a value: a missing value is reported as missing.
@@ -53,6 +56,10 @@ int SettingsFile_write(const char* file, const char* name, const char* value);
 // the file exists already (it is never overwritten), a name or value cannot be stored, or
 // writing fails.
 int SettingsFile_writeInitial(const char* file, const SettingsValue* values, int count);
+
+// Why `file` does not hold the settings, in words for the user: "cannot be read: <the
+// system's reason>" or "has no [Keyboard] section"; empty when it holds them or is not there.
+std::string SettingsFile_problem(const char* file);
 
 // Of a user's file and the system-wide one, the one the settings are read from: the user's
 // when it holds the settings, else the system's when it does; null when neither does.

@@ -31,6 +31,16 @@ void SettingsLinux_setDeviceRoots(const char* sysfs, const char* dev)
 
 int Settings_exists() { return SettingsFile_choose(userFile.c_str(), systemFile.c_str()) ? 1 : 0; }
 
+int Settings_describeProblem(Chars* text)
+{
+    for (const std::string* file : {&userFile, &systemFile}) {
+        const std::string problem = SettingsFile_problem(file->c_str());
+        if (!problem.empty())
+            return Chars_set(text, ("the settings file " + *file + " " + problem).c_str());
+    }
+    return 0;
+}
+
 int Settings_read(const char* name, Chars* value)
 {
     const char* file = SettingsFile_choose(userFile.c_str(), systemFile.c_str());

@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <windows.h>
 
@@ -16,6 +17,28 @@ int Settings_exists()
         return 0;
     RegCloseKey(key);
     return 1;
+}
+
+// The key is there but cannot be opened for reading: say so, with the system's reason.
+int Settings_describeProblem(Chars* text)
+{
+    HKEY key;
+    const LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, REGISTRY_SETTINGS_KEY, 0, KEY_QUERY_VALUE, &key);
+    if (result == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return 0;
+    }
+    if (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND)
+        return 0;
+    char reason[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(result), 0,
+                   reason, sizeof reason, nullptr);
+    for (size_t n = std::strlen(reason); n > 0 && (reason[n - 1] == '\r' || reason[n - 1] == '\n'); --n)
+        reason[n - 1] = '\0';
+    char message[512];
+    std::snprintf(message, sizeof message, "The registry key HKEY_LOCAL_MACHINE\\%s cannot be read (%ld): %s",
+                  REGISTRY_SETTINGS_KEY, static_cast<long>(result), reason);
+    return Chars_set(text, message);
 }
 
 // Queries `name` into the whole of `value`; `*size` is then the size of the data, or the size

@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/linux/SettingsFile.h"
 #include "fakes/TestFiles.h"
@@ -123,8 +126,10 @@ TEST(SettingsFile, WriteReplacesTheValueAndKeepsEveryOtherLine)
                                 "[Other]\n"
                                 "ActivePort=other section\n");
     EXPECT_EQ(readValue(file, "ActivePort"), "USB <-> Serial");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
-        << "a temporary file was left";
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"k.ini", "k.ini.lock"})) << "a temporary file was left";
 }
 
 TEST(SettingsFile, WriteAddsAMissingValueAtTheEndOfTheSection)
@@ -329,6 +334,69 @@ TEST(SettingsFile, AReaderNeverSeesAHalfWrittenFile)
 #endif
     ASSERT_GT(lastWritten.load(), 0);
     EXPECT_EQ(readValue(file, "ActiveFiles"), version(lastWritten));
+}
+
+// Several programs changing a value each at the same moment: every change is kept, none is
+// lost by a writer that read the file before another's rename and wrote back the old values.
+TEST(SettingsFile, ChangesMadeAtTheSameTimeAreAllKept)
+{
+    freshFolder("together");
+    const std::string file = TestFiles_write("together/k.ini", typical);
+    constexpr int writers = 6, rounds = 15;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            const std::string name = "Writer" + std::to_string(w);
+            for (int r = 1; r <= rounds; ++r)
+                if (!SettingsFile_write(file.c_str(), name.c_str(), std::to_string(r).c_str()))
+                    ++failed;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failed.load(), 0);
+    for (int w = 0; w < writers; ++w)
+        EXPECT_EQ(readValue(file, ("Writer" + std::to_string(w)).c_str()), std::to_string(rounds)) << w;
+    EXPECT_EQ(readValue(file, "ActiveFiles"), "lDeutsch;sZahlen;bMedizin");
+}
+
+// A writer killed between making its temporary file and renaming it leaves "<file>.~<digits>"
+// behind; the next change removes it, and nothing else.
+TEST(SettingsFile, TheNextChangeRemovesTemporaryFilesThatAKilledWriterLeft)
+{
+    const std::string folder = freshFolder("stale");
+    const std::string file = TestFiles_write("stale/korvanta.ini", typical);
+    const std::vector<std::string> ours = {"korvanta.ini.~123", "korvanta.ini.~4294967295"};
+    const std::vector<std::string> others = {"korvanta.ini.~", "korvanta.ini.~12a", "other.ini.~1", "korvanta.ini.bak"};
+    for (const std::string& name : ours)
+        TestFiles_write("stale/" + name, std::string("half"));
+    for (const std::string& name : others)
+        TestFiles_write("stale/" + name, std::string("keep"));
+    ASSERT_EQ(SettingsFile_write(file.c_str(), "ActivePort", "COM4"), 1);
+    for (const std::string& name : ours)
+        EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+    for (const std::string& name : others)
+        EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+    EXPECT_EQ(readValue(file, "ActivePort"), "COM4");
+}
+
+TEST(SettingsFile, AProblemNamesWhyTheFileDoesNotHoldTheSettings)
+{
+    const std::string folder = freshFolder("problem");
+    const std::string good = TestFiles_write("problem/good.ini", typical);
+    const std::string noSection = TestFiles_write("problem/nosection.ini", std::string("Port=1\n"));
+    fs::create_directories(folder + "/folder.ini");
+    EXPECT_EQ(SettingsFile_problem(good.c_str()), "");
+    EXPECT_EQ(SettingsFile_problem((folder + "/missing.ini").c_str()), "");
+    EXPECT_EQ(SettingsFile_problem(noSection.c_str()), "has no [Keyboard] section");
+    EXPECT_EQ(SettingsFile_problem((folder + "/folder.ini").c_str()), "cannot be read: Is a directory");
+#ifndef _WIN32
+    if (::geteuid() != 0) {
+        const std::string locked = TestFiles_write("problem/locked.ini", typical);
+        fs::permissions(locked, fs::perms::none);
+        EXPECT_EQ(SettingsFile_problem(locked.c_str()), "cannot be read: Permission denied");
+    }
+#endif
 }
 
 } // namespace

@@ -95,6 +95,25 @@ TEST_F(SettingsLinuxTest, WithoutAnySettingsNothingIsReadOrCreated)
     EXPECT_FALSE(fs::exists(root));
 }
 
+// A settings file that is there but cannot be read is named with the reason, not reported as
+// missing. (A folder where the file should be cannot be read even by the superuser.)
+TEST_F(SettingsLinuxTest, AnUnreadableSettingsFileIsNamedWithTheReason)
+{
+    write(system, systemSettings);
+    fs::create_directories(user);
+    EXPECT_EQ(ReadConfiguration(), 1) << "the system's settings are still read";
+    fs::remove(system);
+    EXPECT_EQ(ReadConfiguration(), 0);
+    EXPECT_EQ(GetMissingSettingText(), "The settings could not be read: the settings file " + user.string() +
+                                           " cannot be read: Is a directory.");
+
+    fs::remove(user);
+    write(user, "KeyboardEventDelay=3\n");
+    EXPECT_EQ(ReadConfiguration(), 0);
+    EXPECT_EQ(GetMissingSettingText(),
+              "The settings could not be read: the settings file " + user.string() + " has no [Keyboard] section.");
+}
+
 TEST_F(SettingsLinuxTest, WithoutTheDataFolderTheProgramFolderIsMissing)
 {
     write(user, systemSettings);
