@@ -9,6 +9,9 @@
 //   first-port                     prints the port a fresh install should choose
 //   access                         the settings key's security lets BUILTIN\Users read and
 //                                  write it, and no more
+//   user-writes                    a user without administrator rights may set a value of
+//                                  the settings key (and may not where only administrators
+//                                  may: the rights of that user are really checked)
 //   uninstall-entry FOLDER VERSION the entry in the list of installed programs
 //   shortcut LINK PROGRAM FOLDER   a shortcut starts PROGRAM in the working folder FOLDER
 //   run LINK                       starts the shortcut's program, waits for its window, asks
@@ -211,6 +214,94 @@ static int checkAccess()
     return failures ? 1 : 0;
 }
 
+// A key under HKEY_LOCAL_MACHINE that only administrators may change, made for the check and
+// removed after it.
+static const char ADMINISTRATORS_ONLY_KEY[] = "Software\\KorvantaInstallCheckAdministratorsOnly";
+
+static bool createAdministratorsOnlyKey()
+{
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;KA;;;BA)(A;;KA;;;SY)", SDDL_REVISION_1, &security,
+                                                              nullptr))
+        return false;
+    HKEY key;
+    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, ADMINISTRATORS_ONLY_KEY, 0, nullptr, 0, WRITE_DAC | VIEW, nullptr,
+                                  &key, nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, security);
+        RegCloseKey(key);
+    }
+    LocalFree(security);
+    return result == ERROR_SUCCESS;
+}
+
+// The token of this process with the Administrators group only for denying: what a user's
+// programs run with when they are not elevated.
+static HANDLE unelevatedToken()
+{
+    HANDLE process = nullptr, restricted = nullptr, impersonation = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY, &process))
+        return nullptr;
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size);
+    SID_AND_ATTRIBUTES disabled = {administrators, 0};
+    if (CreateRestrictedToken(process, 0, 1, &disabled, 0, nullptr, 0, nullptr, &restricted))
+        DuplicateToken(restricted, SecurityImpersonation, &impersonation);
+    if (restricted)
+        CloseHandle(restricted);
+    CloseHandle(process);
+    return impersonation;
+}
+
+// Opens `name` for setting values as the impersonated user; the error code.
+static LONG openForSetting(const char* name, HKEY* key)
+{
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, name, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | VIEW, key);
+}
+
+static int checkUserWrites()
+{
+    if (!createAdministratorsOnlyKey()) {
+        expect(false, "a key only administrators may change can be made");
+        return 1;
+    }
+    HANDLE token = unelevatedToken();
+    if (!token || !SetThreadToken(nullptr, token)) {
+        expect(false, "running as a user without administrator rights");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, ADMINISTRATORS_ONLY_KEY);
+        return 1;
+    }
+    HKEY key;
+    const LONG refused = openForSetting(ADMINISTRATORS_ONLY_KEY, &key);
+    if (refused == ERROR_SUCCESS)
+        RegCloseKey(key);
+    expect(refused == ERROR_ACCESS_DENIED,
+           "the user may not change a key only administrators may (" + std::to_string(refused) + ")");
+
+    const LONG opened = openForSetting(REGISTRY_SETTINGS_KEY, &key);
+    expect(opened == ERROR_SUCCESS,
+           "the user may open the settings key for setting values (" + std::to_string(opened) + ")");
+    if (opened == ERROR_SUCCESS) {
+        // Writes back what is there, as the program does when a setting is applied unchanged.
+        DWORD type = 0;
+        std::string bytes;
+        if (readValue(key, "ConnectionsFailed", &type, &bytes)) {
+            const LONG written =
+                RegSetValueExA(key, "ConnectionsFailed", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                               static_cast<DWORD>(bytes.size()));
+            expect(written == ERROR_SUCCESS, "the user may set ConnectionsFailed (" + std::to_string(written) + ")");
+        } else {
+            expect(false, "the user may read ConnectionsFailed");
+        }
+        RegCloseKey(key);
+    }
+    RevertToSelf();
+    CloseHandle(token);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, ADMINISTRATORS_ONLY_KEY);
+    return failures ? 1 : 0;
+}
+
 static int checkUninstallEntry(const std::string& folder, const std::string& version)
 {
     HKEY key;
@@ -316,7 +407,8 @@ static int usage()
 {
     std::fprintf(stderr,
                  "usage: InstallCheck values NAME=TEXT... | set NAME TEXT | delete NAME | first-port | access |\n"
-                 "       uninstall-entry FOLDER VERSION | shortcut LINK PROGRAM FOLDER | run LINK | absent\n");
+                 "       user-writes | uninstall-entry FOLDER VERSION | shortcut LINK PROGRAM FOLDER |\n"
+                 "       run LINK | absent\n");
     return 2;
 }
 
@@ -335,6 +427,8 @@ int main(int argc, char** argv)
         return printFirstPort();
     if (command == "access" && argc == 2)
         return checkAccess();
+    if (command == "user-writes" && argc == 2)
+        return checkUserWrites();
     if (command == "uninstall-entry" && argc == 4)
         return checkUninstallEntry(argv[2], argv[3]);
     if (command == "absent" && argc == 2)

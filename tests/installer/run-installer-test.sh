@@ -89,6 +89,7 @@ settings=("KeyboardEventDelay=0" "ConnectionsFailed=0" "RepeatRateDelay=47" "Boo
           "ActivePort=$port" "ActiveFiles=lenglish;sstandard")
 win "$check" values "${settings[@]}" || fail "the first settings"
 win "$check" access || fail "the settings key's security"
+win "$check" user-writes || fail "a user without administrator rights writing the settings"
 win "$check" uninstall-entry "$folder" "$version" || fail "the uninstall entry"
 win "$check" shortcut "$menuLink" "$folder\\Korvanta.exe" "$folder" || fail "the Start menu shortcut"
 win "$check" shortcut "$startupLink" "$folder\\Korvanta.exe" "$folder" || fail "the Startup shortcut"
@@ -109,6 +110,7 @@ win "$setup" /S || fail "the second install ended with $?"
 checkSame "$samples/language/english.kvf" "$installed/language/english.kvf"
 win "$check" values "${changed[@]}" "KeyboardEventDelay=0" || fail "the settings after the upgrade"
 win "$check" access || fail "the settings key's security after the upgrade"
+win "$check" user-writes || fail "a user writing the settings after the upgrade"
 
 step "silent uninstall"
 win "$installed/uninstall.exe" /S || fail "the uninstaller ended with $?"
