@@ -8,6 +8,9 @@
 ;   SETTINGS_KEY     the settings key under HKEY_LOCAL_MACHINE
 ;   LANGUAGE SYMBOLS the sample language and symbols files made active at the first install
 ;   MANUAL_DIR       (optional) the manual: index.htm and its pictures
+;
+; Command line: /S installs silently; /NOSTARTUP leaves out the start with Windows (also on
+; an upgrade, which then removes it).
 
 Unicode true
 ; The program is 64-bit, and so is the setup program: the registry and "Program Files" it
@@ -17,6 +20,8 @@ SetCompressor /SOLID lzma
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include FileFunc.nsh
+!include Sections.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvanta"
 !define SERIAL_PORTS_KEY "HARDWARE\DEVICEMAP\SERIALCOMM"
@@ -41,15 +46,19 @@ ShowUninstDetails show
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-Function .onInit
-  SetRegView 64
-  SetShellVarContext all
-FunctionEnd
-
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
+
+; A running copy would keep its files: it is asked to end, as its Exit command would.
+!macro CloseRunningProgram
+  FindWindow $0 "Korvanta Control Application"
+  ${If} $0 != 0
+    SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+    Sleep 1000
+  ${EndIf}
+!macroend
 
 ; Writes a setting only when the key does not hold it yet: an upgrade keeps the user's values.
 ; A value of another type than text also counts as there (ReadRegStr then fails but reads it).
@@ -68,6 +77,7 @@ FunctionEnd
 
 Section "Korvanta" SectionProgram
   SectionIn RO
+  !insertmacro CloseRunningProgram
 
   SetOutPath "$INSTDIR"
   File "/oname=Korvanta.exe" "${PROGRAM_FILE}"
@@ -118,6 +128,8 @@ Section "Korvanta" SectionProgram
   ; The character table is read from the working folder: the shortcuts start in the program folder.
   SetOutPath "$INSTDIR"
   CreateShortCut "$SMPROGRAMS\Korvanta.lnk" "$INSTDIR\Korvanta.exe"
+  ; Made again by the next section when it is chosen.
+  Delete "$SMSTARTUP\Korvanta.lnk"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Korvanta"
@@ -138,18 +150,24 @@ Section "Start with Windows" SectionStartup
   CreateShortCut "$SMSTARTUP\Korvanta.lnk" "$INSTDIR\Korvanta.exe"
 SectionEnd
 
+Function .onInit
+  SetRegView 64
+  SetShellVarContext all
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/NOSTARTUP" $1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SectionStartup}
+  ${EndIf}
+FunctionEnd
+
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "The program, the sample rules, the manual and the settings."
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionStartup} "Start Korvanta when a user logs on."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "Uninstall"
-  ; A running copy would keep its files.
-  FindWindow $0 "Korvanta Control Application"
-  ${If} $0 != 0
-    SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
-    Sleep 1000
-  ${EndIf}
+  !insertmacro CloseRunningProgram
 
   Delete "$SMPROGRAMS\Korvanta.lnk"
   Delete "$SMSTARTUP\Korvanta.lnk"

@@ -97,7 +97,7 @@ win "$check" shortcut "$startupLink" "$folder\\Korvanta.exe" "$folder" || fail "
 step "the program started from its shortcut and closed"
 win "$check" run "$menuLink" || fail "starting and stopping the program"
 
-step "an upgrade keeps the user's settings, adds a missing one and restores the files"
+step "an upgrade without the start with Windows keeps the user's settings, adds a missing one and restores the files"
 # Every value changed (one to the empty text, which is a value too), one removed.
 changed=("ConnectionsFailed=2" "RepeatRateDelay=99" "BoosterFolder=D:\\my boosters" "ActivePort=COM9"
          "ActiveFiles=")
@@ -106,8 +106,10 @@ for setting in "${changed[@]}"; do
 done
 win "$check" delete KeyboardEventDelay || fail "removing KeyboardEventDelay"
 rm -f "$installed/language/english.kvf"
-win "$setup" /S || fail "the second install ended with $?"
+win "$setup" /S /NOSTARTUP || fail "the second install ended with $?"
 checkSame "$samples/language/english.kvf" "$installed/language/english.kvf"
+[ -f "$programs/Korvanta.lnk" ] || fail "no Start menu shortcut after the upgrade"
+[ ! -e "$startup/Korvanta.lnk" ] || fail "the Startup shortcut is still there after an upgrade without it"
 win "$check" values "${changed[@]}" "KeyboardEventDelay=0" || fail "the settings after the upgrade"
 win "$check" access || fail "the settings key's security after the upgrade"
 win "$check" user-writes || fail "a user writing the settings after the upgrade"
