@@ -5,7 +5,9 @@
 ;   SET_KEY_ACCESS   SetKeyAccess.exe, which creates the settings key writable by all users
 ;   SAMPLES_DIR      the compiled samples: language\*.kvf, symbols\*.kvf, boosters\*.bst
 ;   CHARACTER_TABLE  VkKeyScanChars.txt
-;   SETTINGS_KEY     the settings key under HKEY_LOCAL_MACHINE
+;   SETTINGS_NSH     defines SETTINGS_KEY, the settings key under HKEY_LOCAL_MACHINE, and
+;                    the macro DeleteSettingsKeyParents, which removes the keys above it
+;                    that are left empty
 ;   LANGUAGE SYMBOLS the sample language and symbols files made active at the first install
 ;   MANUAL_DIR       (optional) the manual: index.htm and its pictures
 ;
@@ -22,6 +24,7 @@ SetCompressor /SOLID lzma
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include Sections.nsh
+!include "${SETTINGS_NSH}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvanta"
 !define SERIAL_PORTS_KEY "HARDWARE\DEVICEMAP\SERIALCOMM"
@@ -185,7 +188,6 @@ Section "Uninstall"
   RMDir "$INSTDIR"
 
   DeleteRegKey HKLM "${SETTINGS_KEY}"
-  DeleteRegKey /ifempty HKLM "Software\Korvanta\Korvanta"
-  DeleteRegKey /ifempty HKLM "Software\Korvanta"
+  !insertmacro DeleteSettingsKeyParents
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
