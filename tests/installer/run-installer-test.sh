@@ -6,7 +6,7 @@
 #     SETUP    the setup program          CHECK    InstallCheck.exe
 #     WORKDIR  where the prefix goes      VERSION  the version it should register
 #     MANUAL   1 when it holds the manual SAMPLES  the compiled samples it should install
-#     TABLE    the character table it should install
+#     TABLE    the character table it should install; the manual is the folder "manual" beside it
 set -euo pipefail
 setup=$1 check=$2 work=$3 version=$4 manual=$5 samples=$6 table=$7
 
@@ -78,6 +78,7 @@ for file in language/english.kvf symbols/standard.kvf boosters/words.bst; do
 done
 if [ "$manual" = 1 ]; then
   [ -s "$installed/manual/index.htm" ] || fail "no manual/index.htm"
+  diff -r "$(dirname "$table")/manual" "$installed/manual" || fail "the manual is not installed as built"
 fi
 [ -f "$programs/Korvanta.lnk" ] || fail "no Start menu shortcut"
 [ -f "$startup/Korvanta.lnk" ] || fail "no shortcut in the Startup folder"
