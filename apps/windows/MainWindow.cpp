@@ -9,6 +9,7 @@
 #include "Shell.h"
 #include "TrayIcons.h"
 #include "WorkingSet.h"
+#include "app/Configuration.h"
 #include "app/KorvantaController.h"
 
 namespace {
@@ -207,7 +208,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (lParam == WM_LBUTTONDOWN || lParam == WM_RBUTTONDOWN)
             showPopupMenu(window, PopupMenuState{instance, setupDialogShown, aboutDialogShown});
         return 0;
-    case WM_RECONNECT: reconnectKorvanta(); return 0;
+    case WM_RECONNECT:
+        // Whoever stored the new settings (the dialog, an installer) tells us so: a connection
+        // that starts from now on takes them from the store.
+        ReadConfiguration();
+        reconnectKorvanta();
+        return 0;
     case WM_CONTROLLER_EVENT: takeControllerEvents(); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }

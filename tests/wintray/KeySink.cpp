@@ -2,12 +2,14 @@
 //   korvanta_keysink sink LOG        a focused window that appends every key message it gets
 //                                    to LOG ("KEYDOWN 41", "CHAR 97", ...); on WM_APP + 1 it
 //                                    appends "DOWN" and the keys that are down now
-//   korvanta_keysink post CLASS MESSAGE WPARAM    posts to the window of that class; exit
-//                                    code 1 when there is none
+//   korvanta_keysink post CLASS MESSAGE WPARAM [TITLE]   posts to the window of that class
+//                                    (and title); exit code 1 when there is none
 //   korvanta_keysink find CLASS      exit code 0 when a window of that class exists
-//   korvanta_keysink trayicons       prints how many icons the desktop's tray shows
+//   korvanta_keysink trayicons       prints how many icons the desktop's tray has shown since
+//                                    it started, and how many balloons it shows now
 // Numbers may be decimal or 0x hexadecimal.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +57,7 @@ LRESULT CALLBACK sinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 int sink(const char* path)
 {
-    logFile = std::fopen(path, "a");
+    logFile = std::fopen(path, "ab");
     if (!logFile)
         return 2;
     WNDCLASSA windowClass{};
@@ -83,12 +85,28 @@ int sink(const char* path)
 
 unsigned long number(const char* text) { return std::strtoul(text, nullptr, 0); }
 
-BOOL CALLBACK countTrayIcon(HWND window, LPARAM count)
+// The desktop shell's tray makes a tooltip window, owned by the tray window, for every icon
+// it shows (and keeps it when the icon goes); a balloon is a tooltip window of the balloon
+// style, visible while it is shown.
+struct TrayCount {
+    HWND tray;
+    int icons;
+    int balloons;
+};
+
+BOOL CALLBACK countTrayWindow(HWND window, LPARAM context)
 {
+    auto* count = reinterpret_cast<TrayCount*>(context);
     char name[64] = "";
     GetClassNameA(window, name, sizeof name);
-    if (IsWindowVisible(window) && std::strstr(name, "tray_icon"))
-        ++*reinterpret_cast<int*>(count);
+    if (GetWindow(window, GW_OWNER) != count->tray || std::strcmp(name, "tooltips_class32") != 0)
+        return TRUE;
+    if (GetWindowLongA(window, GWL_STYLE) & TTS_BALLOON) {
+        if (IsWindowVisible(window))
+            ++count->balloons;
+    } else {
+        ++count->icons;
+    }
     return TRUE;
 }
 
@@ -99,21 +117,23 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "sink" && argc == 3)
         return sink(argv[2]);
-    if (mode == "post" && argc == 5) {
-        HWND window = FindWindowA(argv[2], nullptr);
+    if (mode == "post" && (argc == 5 || argc == 6)) {
+        HWND window = FindWindowA(argv[2], argc == 6 ? argv[5] : nullptr);
         if (!window)
             return 1;
         return PostMessageA(window, static_cast<UINT>(number(argv[3])), number(argv[4]), 0) ? 0 : 1;
     }
-    if (mode == "find" && argc == 3)
-        return FindWindowA(argv[2], nullptr) ? 0 : 1;
+    if (mode == "find" && (argc == 3 || argc == 4))
+        return FindWindowA(argv[2], argc == 4 ? argv[3] : nullptr) ? 0 : 1;
     if (mode == "trayicons") {
-        int count = 0;
-        if (HWND tray = FindWindowA("Shell_TrayWnd", nullptr))
-            EnumChildWindows(tray, countTrayIcon, reinterpret_cast<LPARAM>(&count));
-        std::printf("%d\n", count);
+        TrayCount count{FindWindowA("Shell_TrayWnd", nullptr), 0, 0};
+        if (count.tray)
+            EnumWindows(countTrayWindow, reinterpret_cast<LPARAM>(&count));
+        std::printf("%d %d\n", count.icons, count.balloons);
         return 0;
     }
-    std::fprintf(stderr, "usage: korvanta_keysink sink LOG | post CLASS MESSAGE WPARAM | find CLASS | trayicons\n");
+    std::fprintf(
+        stderr,
+        "usage: korvanta_keysink sink LOG | post CLASS MESSAGE WPARAM [TITLE] | find CLASS [TITLE] | trayicons\n");
     return 2;
 }

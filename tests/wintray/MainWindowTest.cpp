@@ -290,7 +290,8 @@ TEST_F(MainWindow, NewSettingsReconnectOnlyWhileConnected)
 {
     startConnected();
     ASSERT_EQ(Input().lastRepeatParam, 43);
-    ASSERT_TRUE(SetRepeatParam(0x6A));
+    // Stored by another program: the message makes the window read the settings again.
+    TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_REPEAT_RATE_DELAY, "106");
     PostMessageA(window, WM_RECONNECT, 0, 0);
     ASSERT_TRUE(PumpUntil([] { return Input().initializeCalls == 2 && GetKorvantaState() == KORVANTA_CONNECTED; }));
     EXPECT_EQ(Input().lastRepeatParam, 0x6A);
@@ -303,6 +304,10 @@ TEST_F(MainWindow, NewSettingsReconnectOnlyWhileConnected)
     PumpFor(200);
     EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
     EXPECT_EQ(Input().initializeCalls, 2);
+    // The next connection takes them.
+    command(IDM_CONNECT);
+    ASSERT_TRUE(waitForState(KORVANTA_CONNECTED));
+    EXPECT_EQ(Input().lastRepeatParam, 0xE0);
 }
 
 TEST_F(MainWindow, LockIconsComeAndGoWithTheirLocks)

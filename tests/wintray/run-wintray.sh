@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the tray program's tests under Wine on an Xvfb display of their own, in the Wine prefix
-# of the platform tests, and leaves nothing running, also on failure.
+# Runs the tray program's tests under Wine on an Xvfb display of their own, in a Wine prefix of
+# their own whose programs share one desktop with the desktop shell's taskbar and tray, and
+# leaves nothing running, also on failure.
 #
 #   run-wintray.sh window PREFIX WORKDIR TESTS-EXE
 #       the main window in the test program (korvanta_wintray_tests.exe)
@@ -17,11 +18,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 command -v wine64 >/dev/null 2>&1 && wine=$(command -v wine64)
 wineserver=/usr/lib/wine/wineserver
-xvfb_pid="" sim_pid="" desktop_pid="" sink_pid=""
+xvfb_pid="" sim_pid="" desktop_pid="" sink_pid="" korvanta_pid=""
 
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
-  for pid in $sink_pid $desktop_pid $sim_pid $xvfb_pid; do
+  for pid in $korvanta_pid $sink_pid $desktop_pid $sim_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -38,7 +39,12 @@ for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
 
 "$wineserver" -p 2>>"$work/wineserver.log"
-[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine" wineboot --init >/dev/null 2>&1
+  # Every program on one virtual desktop named "shell", which has a taskbar and a tray.
+  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f >/dev/null 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1024x768 /f >/dev/null 2>&1
+fi
 
 case "$mode" in
 window)
@@ -52,7 +58,8 @@ window)
   exit "$status"
   ;;
 e2e)
-  exec bash "$(dirname "$0")/end-to-end.sh" "$@"
+  # Sourced: its processes are ended by the clean-up here.
+  . "$(dirname "$0")/end-to-end.sh" "$@"
   ;;
 *)
   echo "unknown mode $mode" >&2; exit 2 ;;
