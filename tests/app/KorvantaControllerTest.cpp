@@ -64,6 +64,18 @@ void release()
     changed.notify_all();
 }
 
+// For a test that changes the script or the result of InitializeK2K while a worker runs.
+void play(std::initializer_list<Step> steps)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    script.insert(script.end(), steps);
+}
+void answerInitialize(int result)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    initializeResult = result;
+}
+
 std::vector<std::string> recorded()
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -667,7 +679,7 @@ protected:
 
 TEST_F(KorvantaControllerReconnect, TheDeviceGoingAwayIsWaitedForAndConnectsAgainWhenThePortIsBack)
 {
-    chord::script = {{-1, ERROR_PORT_READ}};
+    chord::play({{-1, ERROR_PORT_READ}});
     connectOnce();
     expectError(ERROR_PORT_READ, "Disconnecting Korvanta because of error");
     next(KORVANTA_EVENT_DISCONNECTED);
@@ -696,7 +708,7 @@ TEST_F(KorvantaControllerReconnect, TheDeviceGoingAwayIsWaitedForAndConnectsAgai
 // counts, and the connection that finally works resets both.
 TEST_F(KorvantaControllerReconnect, FailedAttemptsBackOffAndASuccessResetsTheCountAndTheBackOff)
 {
-    chord::initializeResult = ERROR_DEVICE_NO_REPLY;
+    chord::answerInitialize(ERROR_DEVICE_NO_REPLY);
     StartController();
     next(KORVANTA_EVENT_ERROR);
     next(KORVANTA_EVENT_DISCONNECTED);
@@ -715,7 +727,7 @@ TEST_F(KorvantaControllerReconnect, FailedAttemptsBackOffAndASuccessResetsTheCou
     EXPECT_EQ(initializeCalls(), 4);
     EXPECT_EQ(GetReconnectDelay(), 8000);
 
-    chord::initializeResult = 0;
+    chord::answerInitialize(0);
     fakeNow += 8000;
     ASSERT_EQ(ReconnectWhenPresent(1), 1);
     next(KORVANTA_EVENT_CONNECTED);
@@ -723,18 +735,18 @@ TEST_F(KorvantaControllerReconnect, FailedAttemptsBackOffAndASuccessResetsTheCou
     EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "0");
 
     // Gone again: tried at once, and a failure then waits the first step only.
-    chord::script = {{-1, ERROR_PORT_READ}};
+    chord::play({{-1, ERROR_PORT_READ}});
     next(KORVANTA_EVENT_ERROR);
     next(KORVANTA_EVENT_DISCONNECTED);
     EXPECT_EQ(GetReconnectDelay(), 0);
-    chord::initializeResult = ERROR_PORT_OPEN;
+    chord::answerInitialize(ERROR_PORT_OPEN);
     failedAttempt();
     EXPECT_EQ(GetReconnectDelay(), 1000);
 }
 
 TEST_F(KorvantaControllerReconnect, TheUsersDisconnectOrConnectEndsTheWaiting)
 {
-    chord::initializeResult = ERROR_DEVICE_NO_REPLY;
+    chord::answerInitialize(ERROR_DEVICE_NO_REPLY);
     StartController();
     next(KORVANTA_EVENT_ERROR);
     next(KORVANTA_EVENT_DISCONNECTED);
@@ -791,7 +803,7 @@ TEST_F(KorvantaControllerReconnect, WithTheSettingOffNothingIsWaitedFor)
 {
     FakeSettings_remove("ReconnectWhenPresent");
     ASSERT_EQ(ReadConfiguration(), 1);
-    chord::script = {{-1, ERROR_PORT_READ}};
+    chord::play({{-1, ERROR_PORT_READ}});
     connectOnce();
     next(KORVANTA_EVENT_ERROR);
     next(KORVANTA_EVENT_DISCONNECTED);
@@ -799,7 +811,7 @@ TEST_F(KorvantaControllerReconnect, WithTheSettingOffNothingIsWaitedFor)
     EXPECT_EQ(GetReconnectDelay(), -1);
     EXPECT_EQ(ReconnectWhenPresent(1), 0);
 
-    chord::initializeResult = ERROR_PORT_OPEN;
+    chord::answerInitialize(ERROR_PORT_OPEN);
     ToggleConnection();
     next(KORVANTA_EVENT_ERROR);
     next(KORVANTA_EVENT_DISCONNECTED);
