@@ -1,6 +1,8 @@
 #include "WakeUp.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 
@@ -34,12 +36,15 @@ void WakeUp_controllerEvent(void* context)
     (void)write(wake->events, &one, sizeof one);
 }
 
-WakeReasons WakeUp_wait(WakeUp& wake)
+WakeReasons WakeUp_wait(WakeUp& wake, int portFd, long long timeoutMilliseconds)
 {
     WakeReasons reasons;
-    pollfd ready[2] = {{wake.events, POLLIN, 0}, {wake.signals, POLLIN, 0}};
-    if (poll(ready, 2, -1) < 0)
+    pollfd ready[3] = {{wake.events, POLLIN, 0}, {wake.signals, POLLIN, 0}, {portFd, POLLIN, 0}};
+    const int timeout =
+        timeoutMilliseconds < 0 ? -1 : static_cast<int>(std::min<long long>(timeoutMilliseconds, INT_MAX));
+    if (poll(ready, portFd >= 0 ? 3 : 2, timeout) < 0)
         return reasons; // EINTR: the caller looks again
+    reasons.port = portFd >= 0 && (ready[2].revents & POLLIN);
     if (ready[0].revents & POLLIN) {
         uint64_t count = 0;
         (void)read(wake.events, &count, sizeof count);

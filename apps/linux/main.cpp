@@ -24,6 +24,7 @@
 #include "input/KorvantaToKeyboard.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/KeyOutputLinux.h"
+#include "platform/linux/PortWatch.h"
 #include "platform/linux/SettingsLinux.h"
 #include "WakeUp.h"
 
@@ -36,7 +37,9 @@ its chords into the focused application until it is stopped. One copy runs per u
   SIGINT, SIGTERM  disconnect and exit (held modifier keys are let go)
   SIGHUP           read the settings again and, when connected, reconnect with them
   SIGUSR1          connect when disconnected, disconnect when connected
-State changes, lock changes and errors are reported on standard error.
+State changes, lock changes and errors are reported on standard error. With "reconnect on"
+it waits for the keyboard after it went away or could not be opened ("waiting for the
+keyboard"), and connects by itself when its port appears again.
 
 Commands for the settings:
   init [PORT]            write a first settings file: the first language and symbols files
@@ -53,6 +56,10 @@ Commands for the settings:
   unselect NAME          make the booster NAME inactive
   up NAME, down NAME     move an active file one place in the load order
   repeat DELAY SPEED     repeat delay 0 (short) to 3 (long), speed 0 (slow) to 31 (fast)
+  reconnect on|off       whether to connect by itself when the keyboard's port appears
+                         again after it went away or could not be opened (default off);
+                         a port that is there but does not answer is tried again after
+                         1 s, 2 s, 4 s ... at most 60 s
 
 Options:
   --settings FILE   the settings file (default $XDG_CONFIG_HOME/korvanta/korvanta.ini, else
@@ -114,22 +121,51 @@ int run(const char* output)
     setup.wakeContext = &wake;
     InitializeController(&setup);
     StartController();
-    if (GetKorvantaState() == KORVANTA_DISCONNECTED && GetConnectionsFailed() > 0)
+    if (GetKorvantaState() == KORVANTA_DISCONNECTED && GetConnectionsFailed() > 0 && !IsWaitingForKeyboard())
         say("%s", "the last connection attempt failed, so it does not connect by itself: "
                   "send SIGUSR1 (kill -USR1 " +
                       std::to_string(getpid()) + ") to connect");
-    int shownState = -1;
+    // Watches for the port while waiting for the keyboard; without it the waiting still
+    // tries after each back-off, but cannot see the port come.
+    PortWatch* portWatch = PortWatch_create();
+    std::string shownState;
     for (bool stop = false;;) {
         const int state = GetKorvantaState();
-        if (state != shownState) {
-            shownState = state;
-            say("%s", std::string(GetStateText(state)) +
-                          (state == KORVANTA_CONNECTING ? std::string(" to ") + GetActivePort() : std::string()));
+        const bool waiting = IsWaitingForKeyboard();
+        const std::string stateText =
+            std::string(GetKorvantaStateText()) + (state == KORVANTA_CONNECTING ? std::string(" to ") + GetActivePort()
+                                                   : waiting                    ? std::string(" on ") + GetActivePort()
+                                                                                : std::string());
+        if (stateText != shownState) {
+            shownState = stateText;
+            say("%s", stateText);
         }
         if (stop)
             break;
-        // Only the controller's events and the signals wake this thread; idle, it sleeps.
-        const WakeReasons reasons = WakeUp_wait(wake);
+        int portFd = -1;
+        long long timeout = -1;
+        if (waiting) {
+            const char* port = GetActivePort();
+            const bool watched =
+                portWatch && PortWatch_follow(portWatch, port, std::strcmp(port, KORVANTA_USB_PORT) == 0);
+            if (portWatch && !watched)
+                say("cannot watch for the port %s", port + std::string(": ") + std::strerror(errno));
+            const int present = watched ? PortWatch_isPresent(portWatch) : 1;
+            if (ReconnectWhenPresent(present))
+                continue;
+            if (watched)
+                portFd = PortWatch_fd(portWatch);
+            // The port is there (or cannot be watched): try again after the back-off.
+            if (present)
+                timeout = GetReconnectDelay();
+        } else if (portWatch) {
+            PortWatch_stop(portWatch);
+        }
+        // The controller's events, the signals, and while waiting the port and the back-off
+        // wake this thread; idle, it sleeps.
+        const WakeReasons reasons = WakeUp_wait(wake, portFd, timeout);
+        if (reasons.port)
+            PortWatch_handle(portWatch);
         KorvantaEvent event;
         if (reasons.events)
             while (TakeKorvantaEvent(&event, 0))
@@ -153,6 +189,7 @@ int run(const char* output)
     const int ended = ExitController(EXIT_WAIT_UNTIL_ENDED);
     LinuxKeyOutput_close();
     WakeUp_close(wake);
+    PortWatch_delete(portWatch);
     return ended ? 0 : 1;
 }
 
@@ -191,6 +228,7 @@ void show(SetupLists* setup)
                 RepeatByte_fromSliders(setup->repeatDelay, setup->repeatSpeed));
     std::printf("key event delay: %d\n", GetKeyboardEventDelay());
     std::printf("failed connections: %d\n", GetConnectionsFailed());
+    std::printf("reconnect when the keyboard returns: %s\n", GetReconnectWhenPresent() ? "on" : "off");
     std::printf("booster folder: %s\n", setup->boosterFolder.c_str());
     std::printf("active files, in load order:\n");
     for (int index : setup->selectedItems)
@@ -292,6 +330,9 @@ int command(const std::vector<std::string>& args)
         }
     } else if (verb == "repeat" && args.size() == 3) {
         SetupLists_setRepeat(setup, std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    } else if (verb == "reconnect" && (arg == "on" || arg == "off")) {
+        if (!SetReconnectWhenPresent(arg == "on"))
+            fail("the settings could not all be written");
     } else {
         fail("unknown command or missing argument: " + verb + " (see --help)");
     }

@@ -167,9 +167,11 @@ void Tray_showEvent(Tray* tray, const KorvantaEvent& event)
 void Tray_update(Tray* tray)
 {
     const int state = GetKorvantaState();
-    if (state != tray->shownState) {
+    const bool waiting = IsWaitingForKeyboard();
+    if (state != tray->shownState || waiting != tray->shownWaiting) {
         tray->shownState = state;
-        report(tray, GetStateText(state));
+        tray->shownWaiting = waiting;
+        report(tray, GetKorvantaStateText());
     }
     tray->mainIcon->setIcon(Picture_icon(state == KORVANTA_CONNECTED ? PICTURE_CONNECTED : PICTURE_DISCONNECTED));
     tray->mainIcon->setToolTip(QString::fromLocal8Bit(GetTrayTip().c_str()));
@@ -180,6 +182,8 @@ void Tray_update(Tray* tray)
     tray->aboutItem->setEnabled(tray->about == nullptr);
     tray->connectItem->setText(GetConnectItemText(state));
     tray->connectItem->setEnabled(IsConnectItemEnabled(state));
+    if (tray->afterUpdate)
+        tray->afterUpdate(tray->afterUpdateContext);
 }
 
 void Tray_openSetup(Tray* tray)

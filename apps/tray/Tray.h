@@ -38,7 +38,12 @@ struct Tray {
     SetupWindow* setup; // while the configuration window is open
     QDialog* about;     // while the about box is open
     int shownState;     // the state last reported on standard error
+    bool shownWaiting;  // and whether it was waiting for the keyboard
     bool reportOnStderr;
+    // Called at the end of every Tray_update (null: nothing), so that the program can watch
+    // for the keyboard's port while the controller waits for it.
+    void (*afterUpdate)(void* context);
+    void* afterUpdateContext;
 };
 
 // The tray with its icons shown and its menu ready. `reportOnStderr`: also write state

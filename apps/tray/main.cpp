@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +19,11 @@
 #include "Tray.h"
 #include "app/Configuration.h"
 #include "app/KorvantaController.h"
+#include "device/Korvanta.h"
 #include "input/KorvantaToKeyboard.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/KeyOutputLinux.h"
+#include "platform/linux/PortWatch.h"
 #include "platform/linux/ProgramFolder.h"
 #include "platform/linux/SettingsFile.h"
 #include "platform/linux/SettingsLinux.h"
@@ -41,6 +46,38 @@ Options:
   --help            show this text
 Qt's own options (such as -platform) are taken too.
 )";
+
+// While the controller waits for the keyboard: the port watch on Qt's event loop, and a
+// timer for the back-off while the port is there.
+struct PortFollower {
+    Tray* tray;
+    PortWatch* watch; // null when inotify cannot be had: then only the back-off retries
+    QSocketNotifier* notifier;
+    QTimer* backOff;
+};
+
+void followPort(void* context)
+{
+    auto* follower = static_cast<PortFollower*>(context);
+    if (!IsWaitingForKeyboard()) {
+        if (follower->watch)
+            PortWatch_stop(follower->watch);
+        follower->backOff->stop();
+        return;
+    }
+    const char* port = GetActivePort();
+    const bool watched =
+        follower->watch && PortWatch_follow(follower->watch, port, std::strcmp(port, KORVANTA_USB_PORT) == 0);
+    const int present = watched ? PortWatch_isPresent(follower->watch) : 1;
+    if (ReconnectWhenPresent(present)) {
+        Tray_update(follower->tray); // shows Connecting; this is called again and stops
+        return;
+    }
+    if (present)
+        follower->backOff->start(static_cast<int>(std::min<long long>(GetReconnectDelay(), 60000)));
+    else
+        follower->backOff->stop();
+}
 
 } // namespace
 
@@ -95,6 +132,18 @@ int main(int argc, char** argv)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         std::fprintf(stderr, "korvanta-tray: no tray yet; the icon shows when one starts\n");
     Tray* tray = Tray_create(true);
+    PortFollower follower{tray, PortWatch_create(), nullptr, new QTimer};
+    follower.backOff->setSingleShot(true);
+    QObject::connect(follower.backOff, &QTimer::timeout, [&follower] { followPort(&follower); });
+    if (follower.watch) {
+        follower.notifier = new QSocketNotifier(PortWatch_fd(follower.watch), QSocketNotifier::Read);
+        QObject::connect(follower.notifier, &QSocketNotifier::activated, [&follower] {
+            PortWatch_handle(follower.watch);
+            followPort(&follower);
+        });
+    }
+    tray->afterUpdate = followPort;
+    tray->afterUpdateContext = &follower;
     const ControllerSetup setup{ChordInput{}, Tray_wake, nullptr};
     InitializeController(&setup);
     StartController();
@@ -102,7 +151,11 @@ int main(int argc, char** argv)
     Tray_update(tray);
     const int result = QApplication::exec();
 
+    tray->afterUpdate = nullptr;
     Tray_delete(tray);
+    delete follower.notifier;
+    delete follower.backOff;
+    PortWatch_delete(follower.watch);
     // Lets go of any key a chord still holds down.
     LinuxKeyOutput_close();
     return result;

@@ -39,6 +39,7 @@ static uint8_t repeatParam;
 static Chars* boosterFolder;
 static Chars* activePort;
 static FileList* activeFiles;
+static int reconnectWhenPresent;
 
 using Guard = std::lock_guard<std::mutex>;
 
@@ -101,6 +102,7 @@ static void forgetAll()
     activePort = nullptr;
     FileList_delete(activeFiles);
     activeFiles = nullptr;
+    reconnectWhenPresent = 0;
 }
 
 // Splits a stored "ActiveFiles" text into `list`. An empty piece (two ';' in a row, or one
@@ -125,6 +127,10 @@ int ReadConfiguration()
 {
     Guard guard(storeLock);
     forgetAll();
+
+    int reconnect = 0;
+    if (readNumber(SETTING_RECONNECT_WHEN_PRESENT, &reconnect))
+        reconnectWhenPresent = reconnect != 0 ? 1 : 0;
 
     if (!readNumber(SETTING_KEYBOARD_EVENT_DELAY, &keyboardEventDelay))
         return 0;
@@ -310,6 +316,19 @@ int SetBoosterFolder(const char* folder)
         return 0;
     known[KNOWN_BOOSTER] = true;
     return Settings_write(SETTING_BOOSTER_FOLDER, folder);
+}
+
+int GetReconnectWhenPresent()
+{
+    Guard guard(storeLock);
+    return reconnectWhenPresent;
+}
+
+int SetReconnectWhenPresent(int on)
+{
+    Guard guard(storeLock);
+    reconnectWhenPresent = on != 0 ? 1 : 0;
+    return Settings_write(SETTING_RECONNECT_WHEN_PRESENT, reconnectWhenPresent ? "1" : "0");
 }
 
 const char* GetActivePort()

@@ -43,11 +43,16 @@ inline constexpr char SETTING_BOOSTER_FOLDER[] = "BoosterFolder";
 inline constexpr char SETTING_ACTIVE_PORT[] = "ActivePort";
 inline constexpr char SETTING_ACTIVE_FILES[] = "ActiveFiles";
 inline constexpr char SETTING_PROGRAM_FOLDER[] = "program folder";
+// Optional, "0" or "1": after the keyboard went away or could not be opened, wait for its
+// port to appear and connect by itself. Missing or not a number means 0; it never makes a
+// setting missing.
+inline constexpr char SETTING_RECONNECT_WHEN_PRESENT[] = "ReconnectWhenPresent";
 
 // Loads every setting, in this order: KeyboardEventDelay, the program folder and the folders
 // from it, ConnectionsFailed, RepeatRateDelay, BoosterFolder, ActivePort, ActiveFiles. Stops
 // with 0 at the first that cannot be read; it and every later one are then unset. Settings
-// read before are forgotten first, so it may be called again.
+// read before are forgotten first, so it may be called again. The optional
+// ReconnectWhenPresent is read first, whatever happens to the others.
 int ReadConfiguration();
 
 // The name of the first setting in the order above that is unset, or null when all are set.
@@ -74,6 +79,10 @@ int SetRepeatParam(uint8_t b);
 
 const char* GetBoosterFolder(); // valid until the next SetBoosterFolder
 int SetBoosterFolder(const char* folder);
+
+// 1 when the program waits for the keyboard to come back and connects by itself; 0 by default.
+int GetReconnectWhenPresent();
+int SetReconnectWhenPresent(int on); // 1 when written to the store
 
 const char* GetActivePort(); // valid until the next SetActivePort
 int SetActivePort(const char* port);

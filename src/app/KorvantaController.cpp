@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/ReconnectWait.h"
 #include "core/ErrorCodes.h"
 #include "output/Keyboard.h"
 
@@ -38,6 +39,14 @@ std::atomic<int> state{KORVANTA_DISCONNECTED};
 ChordInput chordInput{InitializeK2K, ProcessK2K, TerminateK2K};
 std::thread* worker = nullptr;
 int lockState = 0;
+ReconnectWait reconnectWait;
+
+long long steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+long long (*clockNow)() = steadyMilliseconds;
 
 KorvantaEvent eventOf(int type, int param)
 {
@@ -157,6 +166,8 @@ int InitializeController(const ControllerSetup* setup)
     s.events.clear();
     state = KORVANTA_DISCONNECTED;
     lockState = 0;
+    clockNow = setup && setup->now ? setup->now : steadyMilliseconds;
+    ReconnectWait_end(&reconnectWait);
     return 1;
 }
 
@@ -168,9 +179,14 @@ void StartController()
     }
     if (GetConnectionsFailed() == 0)
         connectKorvanta();
+    else if (GetReconnectWhenPresent())
+        ReconnectWait_begin(&reconnectWait); // the last attempt failed: wait for the keyboard
 }
 
-int connectKorvanta()
+namespace {
+
+// Starts a worker from Disconnected; the waiting for the keyboard is left as it is.
+int startConnection()
 {
     if (state != KORVANTA_DISCONNECTED)
         return 0;
@@ -206,8 +222,20 @@ int connectKorvanta()
     return 1;
 }
 
+} // namespace
+
+int connectKorvanta()
+{
+    if (state != KORVANTA_DISCONNECTED)
+        return 0;
+    // The user's own attempt: whatever it brings decides whether to wait afresh.
+    ReconnectWait_end(&reconnectWait);
+    return startConnection();
+}
+
 void disconnectKorvanta()
 {
+    ReconnectWait_end(&reconnectWait);
     if (state != KORVANTA_DISCONNECTED)
         state = KORVANTA_DISCONNECTING;
 }
@@ -274,6 +302,7 @@ int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds)
     switch (event->type) {
     case KORVANTA_EVENT_CONNECTED:
         SetConnectionsFailed(0);
+        ReconnectWait_end(&reconnectWait);
         if (state == KORVANTA_CONNECTING)
             state = KORVANTA_CONNECTED;
         setLocks(event, 0);
@@ -283,6 +312,14 @@ int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds)
         if (event->param != 0)
             CountFailedConnection();
         setLocks(event, 0);
+        // Only an end the user did not ask for starts the waiting: the device went away
+        // while connected, or an attempt failed.
+        if (GetReconnectWhenPresent() && (state == KORVANTA_CONNECTED || state == KORVANTA_CONNECTING)) {
+            if (event->param != 0)
+                ReconnectWait_attemptFailed(&reconnectWait, clockNow());
+            else
+                ReconnectWait_begin(&reconnectWait);
+        }
         if (state == KORVANTA_RECONNECTING) {
             state = KORVANTA_DISCONNECTED;
             connectKorvanta();
@@ -292,6 +329,27 @@ int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds)
         break;
     case KORVANTA_EVENT_LOCK_CHANGED: setLocks(event, event->param); break;
     default: break;
+    }
+    return 1;
+}
+
+int IsWaitingForKeyboard() { return reconnectWait.waiting && state == KORVANTA_DISCONNECTED ? 1 : 0; }
+
+long long GetReconnectDelay()
+{
+    if (!IsWaitingForKeyboard())
+        return -1;
+    return ReconnectWait_delay(&reconnectWait, clockNow());
+}
+
+int ReconnectWhenPresent(int portPresent)
+{
+    if (!IsWaitingForKeyboard() || !ReconnectWait_shouldTry(&reconnectWait, clockNow(), portPresent))
+        return 0;
+    if (!startConnection()) {
+        // Nothing to connect with (a setting is missing, said in an event): stop waiting.
+        ReconnectWait_end(&reconnectWait);
+        return 0;
     }
     return 1;
 }
@@ -327,6 +385,8 @@ std::vector<std::string> BuildRuleFilePaths(const ConnectionSettings& settings)
 
 std::string GetLanguage()
 {
+    if (IsWaitingForKeyboard())
+        return "Korvanta NOT connected, waiting for the keyboard";
     if (state != KORVANTA_CONNECTED)
         return "Korvanta NOT connected";
     FileList* files = FileList_create();
@@ -369,6 +429,8 @@ const char* GetStateText(int state)
     default: return "disconnected";
     }
 }
+
+const char* GetKorvantaStateText() { return IsWaitingForKeyboard() ? "waiting for the keyboard" : GetStateText(state); }
 
 std::string GetLockText(int lockFlags)
 {

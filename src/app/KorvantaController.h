@@ -33,6 +33,16 @@
 //   Connecting, Reconnecting --exit----------------------> Disconnecting
 // Every other request leaves the state alone. A CONNECTED event that comes after an exit
 // (Disconnecting) leaves it Disconnecting, so that the worker stops.
+//
+// Waiting for the keyboard (only with the setting ReconnectWhenPresent on): a part of
+// Disconnected, not a state of its own, so the menu stays as it is. It begins when a
+// connection ended because the device went away (Connected, DISCONNECTED event) or an
+// attempt failed (Connecting, DISCONNECTED event with param 1), and at start when the last
+// attempt failed. The front end watches for the port and calls ReconnectWhenPresent, which
+// connects once the port is there and the back-off (ReconnectWait.h) has passed; while such
+// an attempt runs the state is Connecting as for any other. A connection that works ends the
+// waiting; so do the user's disconnect and connect (which makes an attempt of its own, after
+// whose failure the waiting begins afresh), and the exit.
 
 enum KorvantaState {
     KORVANTA_DISCONNECTED = 0,
@@ -99,6 +109,9 @@ struct ControllerSetup {
     // the queue. It must not wait for the main thread. May be null.
     void (*wake)(void* context);
     void* wakeContext;
+    // Milliseconds of a clock that never goes back, for the back-off while waiting for the
+    // keyboard. Null: the system's steady clock.
+    long long (*now)() = nullptr;
 };
 
 // Sets the controller up (null: the real chord input, no wake-up): state Disconnected, no
@@ -136,6 +149,16 @@ int ExitController(int waitMilliseconds);
 // Returns 1 with the event for the front end to show, 0 when none came.
 int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds);
 
+// 1 while Disconnected and waiting for the keyboard to come back.
+int IsWaitingForKeyboard();
+// While waiting: milliseconds until an attempt may be made once the port is there (0: at
+// once). -1 when not waiting. A front end sleeps that long only while the port is there;
+// while it is not, it sleeps until the port appears.
+long long GetReconnectDelay();
+// The front end's answer while waiting: whether the port is there now. Connects (returns 1)
+// when it is and the back-off has passed; else, and when not waiting, does nothing.
+int ReconnectWhenPresent(int portPresent);
+
 // The connection state (KorvantaState).
 int GetKorvantaState();
 // The lock flags shown now.
@@ -147,7 +170,8 @@ int GetKorvantaLockState();
 std::vector<std::string> BuildRuleFilePaths(const ConnectionSettings& settings);
 
 // The language text of the tray icon and menu: while Connected the name of the first
-// active language file, or "Korvanta connected" if there is none; otherwise "Korvanta NOT
+// active language file, or "Korvanta connected" if there is none; while waiting for the
+// keyboard "Korvanta NOT connected, waiting for the keyboard"; otherwise "Korvanta NOT
 // connected". The tip is the same cut to its 127 characters.
 std::string GetLanguage();
 std::string GetTrayTip();
@@ -159,4 +183,7 @@ int IsConnectItemEnabled(int state);
 // The words every front end uses for a state ("connected", "disconnecting", ...) and for a
 // set of lock flags ("Caps Lock, Num Lock", or "none").
 const char* GetStateText(int state);
+// The words for the controller's state now: those of GetStateText, or "waiting for the
+// keyboard" while waiting.
+const char* GetKorvantaStateText();
 std::string GetLockText(int lockFlags);

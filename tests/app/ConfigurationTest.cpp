@@ -429,3 +429,44 @@ TEST_F(ConfigurationTest, ACopyTakenDuringChangesHoldsWholeSettings)
 }
 
 } // namespace
+
+// The optional reconnect setting: off when missing or not a number, any other number is on,
+// and whether it is there or not never makes the other settings fail.
+TEST_F(ConfigurationTest, ReconnectWhenPresentIsOptionalAndOffUnlessSet)
+{
+    struct Case {
+        const char* stored; // null: no value
+        int expected;
+    };
+    const Case cases[] = {{nullptr, 0}, {"0", 0}, {"1", 1}, {" 7", 1}, {"-1", 1}, {"yes", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        if (c.stored)
+            FakeSettings_set("ReconnectWhenPresent", c.stored);
+        else
+            FakeSettings_remove("ReconnectWhenPresent");
+        ASSERT_EQ(ReadConfiguration(), 1) << (c.stored ? c.stored : "(missing)");
+        EXPECT_EQ(GetReconnectWhenPresent(), c.expected) << (c.stored ? c.stored : "(missing)");
+        EXPECT_EQ(GetMissingSetting(), nullptr);
+    }
+
+    // Read even when an earlier required setting is missing, and forgotten on the next read.
+    FakeSettings_set("ReconnectWhenPresent", "1");
+    FakeSettings_remove("KeyboardEventDelay");
+    EXPECT_EQ(ReadConfiguration(), 0);
+    EXPECT_EQ(GetReconnectWhenPresent(), 1);
+    FakeSettings_remove("ReconnectWhenPresent");
+    EXPECT_EQ(ReadConfiguration(), 0);
+    EXPECT_EQ(GetReconnectWhenPresent(), 0);
+}
+
+TEST_F(ConfigurationTest, ReconnectWhenPresentIsWrittenAsZeroOrOne)
+{
+    ASSERT_EQ(ReadConfiguration(), 1);
+    EXPECT_EQ(SetReconnectWhenPresent(5), 1);
+    EXPECT_EQ(GetReconnectWhenPresent(), 1);
+    EXPECT_EQ(SetReconnectWhenPresent(0), 1);
+    EXPECT_EQ(FakeSettings_writes(), (std::vector<std::string>{"ReconnectWhenPresent=1", "ReconnectWhenPresent=0"}));
+    FakeSettings_failWrites(true);
+    EXPECT_EQ(SetReconnectWhenPresent(1), 0);
+    EXPECT_EQ(GetReconnectWhenPresent(), 1); // kept in memory, as every setter does
+}

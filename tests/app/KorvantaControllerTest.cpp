@@ -64,6 +64,18 @@ void release()
     changed.notify_all();
 }
 
+// For a test that changes the script or the result of InitializeK2K while a worker runs.
+void play(std::initializer_list<Step> steps)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    script.insert(script.end(), steps);
+}
+void answerInitialize(int result)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    initializeResult = result;
+}
+
 std::vector<std::string> recorded()
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -624,6 +636,214 @@ TEST_F(KorvantaControllerTest, TheLanguageTextNamesTheActiveLanguageWhileConnect
     }
     disconnectKorvanta();
     EXPECT_EQ(GetLanguage(), "Korvanta NOT connected");
+}
+
+// Waiting for the keyboard to come back, with the setting on; the clock is the test's.
+long long fakeNow = 0;
+long long fakeClock() { return fakeNow; }
+
+class KorvantaControllerReconnect : public KorvantaControllerTest {
+protected:
+    void SetUp() override
+    {
+        KorvantaControllerTest::SetUp();
+        FakeSettings_set("ReconnectWhenPresent", "1");
+        ASSERT_EQ(ReadConfiguration(), 1);
+        useFakeClock();
+    }
+
+    void useFakeClock()
+    {
+        fakeNow = 100000;
+        ControllerSetup setup{{chord::initialize, chord::process, chord::terminate}, countWake, &wakeCalls, fakeClock};
+        ASSERT_EQ(InitializeController(&setup), 1);
+    }
+
+    // One attempt made by the waiting, which fails as the chord input is scripted to.
+    void failedAttempt()
+    {
+        ASSERT_EQ(ReconnectWhenPresent(1), 1);
+        ASSERT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
+        EXPECT_EQ(IsWaitingForKeyboard(), 0);
+        next(KORVANTA_EVENT_ERROR);
+        EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 1);
+        EXPECT_EQ(IsWaitingForKeyboard(), 1);
+    }
+
+    int initializeCalls()
+    {
+        const std::vector<std::string> calls = chord::recorded();
+        return static_cast<int>(std::count(calls.begin(), calls.end(), expectedInitialize));
+    }
+};
+
+TEST_F(KorvantaControllerReconnect, TheDeviceGoingAwayIsWaitedForAndConnectsAgainWhenThePortIsBack)
+{
+    chord::play({{-1, ERROR_PORT_READ}});
+    connectOnce();
+    expectError(ERROR_PORT_READ, "Disconnecting Korvanta because of error");
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(IsWaitingForKeyboard(), 1);
+    EXPECT_STREQ(GetKorvantaStateText(), "waiting for the keyboard");
+    EXPECT_EQ(GetLanguage(), "Korvanta NOT connected, waiting for the keyboard");
+    EXPECT_STREQ(GetConnectItemText(GetKorvantaState()), "Connect"); // the menu is as ever
+    EXPECT_EQ(GetReconnectDelay(), 0);
+
+    EXPECT_EQ(ReconnectWhenPresent(0), 0); // the port is not there yet
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(initializeCalls(), 1);
+
+    EXPECT_EQ(ReconnectWhenPresent(1), 1);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTED);
+    EXPECT_EQ(IsWaitingForKeyboard(), 0);
+    EXPECT_EQ(GetReconnectDelay(), -1);
+    EXPECT_STREQ(GetKorvantaStateText(), "connected");
+    EXPECT_EQ(initializeCalls(), 2);
+}
+
+// A port that is there with a device that does not answer: attempts back off, each failure
+// counts, and the connection that finally works resets both.
+TEST_F(KorvantaControllerReconnect, FailedAttemptsBackOffAndASuccessResetsTheCountAndTheBackOff)
+{
+    chord::answerInitialize(ERROR_DEVICE_NO_REPLY);
+    StartController();
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(GetConnectionsFailed(), 1);
+    EXPECT_EQ(IsWaitingForKeyboard(), 1);
+
+    for (long long backOff : {1000LL, 2000LL, 4000LL}) {
+        EXPECT_EQ(GetReconnectDelay(), backOff);
+        fakeNow += backOff - 1;
+        EXPECT_EQ(ReconnectWhenPresent(1), 0) << "too early after " << backOff;
+        EXPECT_EQ(GetReconnectDelay(), 1);
+        fakeNow += 1;
+        failedAttempt();
+    }
+    EXPECT_EQ(GetConnectionsFailed(), 4);
+    EXPECT_EQ(initializeCalls(), 4);
+    EXPECT_EQ(GetReconnectDelay(), 8000);
+
+    chord::answerInitialize(0);
+    fakeNow += 8000;
+    ASSERT_EQ(ReconnectWhenPresent(1), 1);
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(GetConnectionsFailed(), 0);
+    EXPECT_EQ(FakeSettings_get("ConnectionsFailed"), "0");
+
+    // Gone again: tried at once, and a failure then waits the first step only.
+    chord::play({{-1, ERROR_PORT_READ}});
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(GetReconnectDelay(), 0);
+    chord::answerInitialize(ERROR_PORT_OPEN);
+    failedAttempt();
+    EXPECT_EQ(GetReconnectDelay(), 1000);
+}
+
+TEST_F(KorvantaControllerReconnect, TheUsersDisconnectOrConnectEndsTheWaiting)
+{
+    chord::answerInitialize(ERROR_DEVICE_NO_REPLY);
+    StartController();
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    fakeNow += 1000;
+    failedAttempt();
+    ASSERT_EQ(GetReconnectDelay(), 2000);
+
+    disconnectKorvanta();
+    EXPECT_EQ(IsWaitingForKeyboard(), 0);
+    EXPECT_STREQ(GetKorvantaStateText(), "disconnected");
+    EXPECT_EQ(GetLanguage(), "Korvanta NOT connected");
+    fakeNow += 60000;
+    EXPECT_EQ(ReconnectWhenPresent(1), 0);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+
+    // The user connects: an attempt at once; its failure waits afresh from the first step.
+    ToggleConnection();
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(IsWaitingForKeyboard(), 1);
+    EXPECT_EQ(GetReconnectDelay(), 1000);
+
+    // A disconnect during an attempt the waiting made ends the waiting too.
+    chord::holdInitialize = true;
+    fakeNow += 1000;
+    ASSERT_EQ(ReconnectWhenPresent(1), 1);
+    disconnectKorvanta();
+    chord::release();
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(IsWaitingForKeyboard(), 0);
+}
+
+// Ends the user asked for do not start the waiting: a disconnect, and new settings.
+TEST_F(KorvantaControllerReconnect, AnEndTheUserAskedForIsNotWaitedOn)
+{
+    connectOnce();
+    disconnectOnce();
+    EXPECT_EQ(IsWaitingForKeyboard(), 0);
+
+    ToggleConnection();
+    next(KORVANTA_EVENT_CONNECTED);
+    reconnectKorvanta();
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(IsWaitingForKeyboard(), 0);
+    next(KORVANTA_EVENT_CONNECTED);
+}
+
+// Off (the default): the device going away or a failed attempt leaves the program
+// disconnected, and asking it to reconnect does nothing.
+TEST_F(KorvantaControllerReconnect, WithTheSettingOffNothingIsWaitedFor)
+{
+    FakeSettings_remove("ReconnectWhenPresent");
+    ASSERT_EQ(ReadConfiguration(), 1);
+    chord::play({{-1, ERROR_PORT_READ}});
+    connectOnce();
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(IsWaitingForKeyboard(), 0);
+    EXPECT_EQ(GetReconnectDelay(), -1);
+    EXPECT_EQ(ReconnectWhenPresent(1), 0);
+
+    chord::answerInitialize(ERROR_PORT_OPEN);
+    ToggleConnection();
+    next(KORVANTA_EVENT_ERROR);
+    next(KORVANTA_EVENT_DISCONNECTED);
+    EXPECT_EQ(IsWaitingForKeyboard(), 0);
+    fakeNow += 3600000;
+    EXPECT_EQ(ReconnectWhenPresent(1), 0);
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(initializeCalls(), 2);
+    expectNoEvent();
+}
+
+// Started after a failed attempt: with the setting on it waits for the keyboard instead of
+// waiting for the user.
+TEST_F(KorvantaControllerReconnect, AStartAfterAFailedAttemptWaitsForTheKeyboard)
+{
+    FakeSettings_set("ConnectionsFailed", "3");
+    ASSERT_EQ(ReadConfiguration(), 1);
+    StartController();
+    EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+    EXPECT_EQ(IsWaitingForKeyboard(), 1);
+    EXPECT_EQ(initializeCalls(), 0);
+    ASSERT_EQ(ReconnectWhenPresent(1), 1);
+    next(KORVANTA_EVENT_CONNECTED);
+    EXPECT_EQ(GetConnectionsFailed(), 0);
+
+    ASSERT_EQ(ExitController(10000), 1);
+    FakeSettings_set("ConnectionsFailed", "3");
+    FakeSettings_set("ReconnectWhenPresent", "0");
+    ASSERT_EQ(ReadConfiguration(), 1);
+    useFakeClock();
+    StartController();
+    EXPECT_EQ(IsWaitingForKeyboard(), 0);
 }
 
 } // namespace

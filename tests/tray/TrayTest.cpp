@@ -319,6 +319,38 @@ private slots:
         QCOMPARE(tray->mainIcon->toolTip(), QString("Korvanta NOT connected"));
     }
 
+    // With the reconnect setting on, the device going away leaves the tray waiting for the
+    // keyboard: its tip and language item say so, the connect item stays "Connect", and the
+    // program's hook is called at each update so that it can watch for the port.
+    void theWaitingForTheKeyboardIsShownInTheTipAndTheMenu()
+    {
+        static int updates = 0;
+        static bool waitingSeen = false;
+        updates = 0;
+        waitingSeen = false;
+        tray->afterUpdate = [](void*) {
+            ++updates;
+            waitingSeen = waitingSeen || IsWaitingForKeyboard();
+        };
+        FakeSettings_set(SETTING_RECONNECT_WHEN_PRESENT, "1");
+        QVERIFY(ReadConfiguration());
+        connectNow();
+        chord::play({-111});
+        QTRY_COMPARE(tray->mainIcon->toolTip(), QString("Korvanta NOT connected, waiting for the keyboard"));
+        QCOMPARE(menuOf(tray->menu).at(0), QString("Korvanta NOT connected, waiting for the keyboard"));
+        QCOMPARE(menuOf(tray->menu).at(6), QString("Connect"));
+        QVERIFY(waitingSeen);
+        QVERIFY(updates > 0);
+
+        // The port is back: the program's answer connects.
+        QCOMPARE(ReconnectWhenPresent(1), 1);
+        Tray_update(tray);
+        QTRY_COMPARE(GetKorvantaState(), int(KORVANTA_CONNECTED));
+        QTRY_COMPARE(tray->mainIcon->toolTip(), QString("english"));
+        QCOMPARE(chord::started().size(), size_t(2));
+        tray->afterUpdate = nullptr;
+    }
+
     void theWindowsGrayTheirItemsWhileOpen()
     {
         SetupWindow* setup = openSetup();

@@ -109,6 +109,26 @@ TEST_F(RegistrySettings, WritesEveryValueAsTextWithItsNul)
     EXPECT_STREQ(GetActivePort(), "USB <-> Serial");
 }
 
+// The optional reconnect value: off while the key does not hold it, read when it does, and
+// written as text like the others; the six values stay as they are.
+TEST_F(RegistrySettings, ReconnectWhenPresentIsOptionalAndStoredAsText)
+{
+    ASSERT_EQ(ReadConfiguration(), 1);
+    EXPECT_EQ(GetReconnectWhenPresent(), 0);
+    EXPECT_EQ(readSetting("ReconnectWhenPresent"), "<failed>");
+
+    EXPECT_EQ(SetReconnectWhenPresent(1), 1);
+    EXPECT_EQ(stored("ReconnectWhenPresent"), std::string("1", 2));
+    ASSERT_EQ(ReadConfiguration(), 1);
+    EXPECT_EQ(GetReconnectWhenPresent(), 1);
+    EXPECT_EQ(GetActivePort(), std::string("COM7"));
+    EXPECT_EQ(stored("ConnectionsFailed"), std::string("2", 2));
+
+    TestRegistry_setText(KEY, "ReconnectWhenPresent", "0");
+    ASSERT_EQ(ReadConfiguration(), 1);
+    EXPECT_EQ(GetReconnectWhenPresent(), 0);
+}
+
 TEST_F(RegistrySettings, ReadsATextLongerThanTheFirstBuffer)
 {
     std::string text;

@@ -29,6 +29,8 @@ void UsbSerialLookup_setRoots(const char* sysfs, const char* dev)
     devRoot = dev ? dev : "/dev";
 }
 
+const char* UsbSerialLookup_devRoot() { return devRoot.c_str(); }
+
 // The USB device's product string; nothing when the tty is not on a USB device or it has none.
 static std::optional<std::string> productOf(const fs::path& tty, const fs::path& root)
 {
