@@ -44,6 +44,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # hiding one does not wait for a window manager that Xvfb does not have.
   "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  "$wineserver" -w # the registry is saved when the server ends
 fi
 
 # Into a file, not a pipe: Wine's helper processes keep their inherited output open until
