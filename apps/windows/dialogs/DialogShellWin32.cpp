@@ -6,10 +6,11 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-// Opens the picker at the folder handed over in `data` once it is ready to take a selection.
+// Opens the picker at the folder handed over in `data` once it is ready to take a selection;
+// with no folder it opens where it likes.
 static int CALLBACK BrowseCallbackProc(HWND picker, UINT message, LPARAM, LPARAM data)
 {
-    if (message == BFFM_INITIALIZED && data)
+    if (message == BFFM_INITIALIZED && data && *reinterpret_cast<const char*>(data))
         SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, data);
     return 0;
 }
