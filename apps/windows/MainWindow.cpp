@@ -5,6 +5,7 @@
 
 #include "Dialogs.h"
 #include "PopupMenu.h"
+#include "PortArrival.h"
 #include "ResourceIds.h"
 #include "Shell.h"
 #include "TrayIcons.h"
@@ -93,6 +94,31 @@ void showEvent(const KorvantaEvent& event)
     }
 }
 
+// While the controller waits for the keyboard: connect when the port is there and the
+// back-off has passed; while the port is there but the back-off has not passed, come back
+// when it has (a timer); while it is not there, the system's device-change broadcast wakes
+// us when a port arrives.
+void followPort(HWND window)
+{
+    if (!window || destroyed)
+        return;
+    if (!IsWaitingForKeyboard()) {
+        KillTimer(window, RECONNECT_TIMER);
+        return;
+    }
+    const int present = IsActivePortPresent();
+    if (ReconnectWhenPresent(present)) {
+        KillTimer(window, RECONNECT_TIMER);
+        TrayMessage(window, NIM_MODIFY);
+        return;
+    }
+    const long long delay = GetReconnectDelay();
+    if (present && delay >= 0)
+        SetTimer(window, RECONNECT_TIMER, static_cast<UINT>(delay < 60000 ? delay : 60000), nullptr);
+    else
+        KillTimer(window, RECONNECT_TIMER);
+}
+
 // Takes the queued events in order. An error box stops the taking until it is closed; the
 // events that came meanwhile are taken after it.
 void takeControllerEvents()
@@ -102,6 +128,7 @@ void takeControllerEvents()
     KorvantaEvent event;
     while (!destroyed && TakeKorvantaEvent(&event, 0))
         showEvent(event);
+    followPort(mainWindow);
 }
 
 void onCommand(HWND window, int id)
@@ -133,6 +160,7 @@ void onCommand(HWND window, int id)
 void onDestroy(HWND window)
 {
     destroyed = true;
+    KillTimer(window, RECONNECT_TIMER);
     wakeTarget = nullptr;
     disconnectKorvanta();
     TrayMessage(window, NIM_DELETE);
@@ -201,6 +229,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         wakeTarget = window;
         TrayMessage(window, NIM_ADD);
         StartController();
+        followPort(window);
         return 0;
     case WM_DESTROY: onDestroy(window); return 0;
     case WM_COMMAND: onCommand(window, LOWORD(wParam)); return 0;
@@ -215,6 +244,11 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         reconnectKorvanta();
         return 0;
     case WM_CONTROLLER_EVENT: takeControllerEvents(); return 0;
+    case WM_DEVICECHANGE: followPort(window); return TRUE;
+    case WM_TIMER:
+        if (wParam == RECONNECT_TIMER)
+            followPort(window);
+        return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -12,6 +12,9 @@ inline constexpr char MAIN_WINDOW_TITLE[] = "Korvanta Control Application";
 // thread to take.
 #define WM_CONTROLLER_EVENT (0x8000 + 110)
 
+// The timer that brings back a wait for the keyboard once its back-off has passed.
+inline constexpr UINT_PTR RECONNECT_TIMER = 1;
+
 // How long closing the window waits for a running worker to let go of every key and close
 // the port: one read wait of the port (2 s) with room to spare.
 inline constexpr int EXIT_WAIT_MILLISECONDS = 5000;

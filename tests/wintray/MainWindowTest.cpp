@@ -16,6 +16,7 @@
 #include "TrayRecorder.h"
 #include "app/Configuration.h"
 #include "app/KorvantaController.h"
+#include "device/Korvanta.h"
 #include "platform/win32/RegistryKeys.h"
 #include "win32/TestRegistry.h"
 
@@ -262,6 +263,50 @@ TEST_F(MainWindow, AFailedAttemptCountsAndALaterConnectionResetsTheCount)
     EXPECT_EQ(storedConnectionsFailed(), "0");
     EXPECT_EQ(Input().initializeCalls, 2);
 }
+
+// Reconnecting by itself is a setting: with it on, a failed attempt waits for the port, and the
+// system's word that a device arrived brings the next attempt; with it off, nothing does.
+struct Reconnect {
+    const char* setting;
+    bool connectsByItself;
+};
+class ReconnectWhenPortArrives : public MainWindow, public ::testing::WithParamInterface<Reconnect> {};
+
+TEST_P(ReconnectWhenPortArrives, OnlyWithTheSettingOn)
+{
+    Input().initializeResult = 101;
+    writeSettings(0);
+    TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_ACTIVE_PORT, "COM42"); // not a port here
+    TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_RECONNECT_WHEN_PRESENT, GetParam().setting);
+    ASSERT_TRUE(ReadConfiguration());
+    window = CreateMainWindow(instance, FakeChordInputCalls());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return Record().boxes.size() == 1 && GetKorvantaState() == KORVANTA_DISCONNECTED; }));
+    Input().initializeResult = 0;
+
+    // The port is not there: no attempt, however long the back-off.
+    PumpFor(1500);
+    EXPECT_EQ(Input().initializeCalls, 1);
+    EXPECT_EQ(IsWaitingForKeyboard(), GetParam().connectsByItself ? 1 : 0);
+
+    // The port arrives (the USB converter's port is always listed).
+    ASSERT_TRUE(SetActivePort(KORVANTA_USB_PORT));
+    SendMessageA(window, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0);
+    if (GetParam().connectsByItself) {
+        ASSERT_TRUE(waitForState(KORVANTA_CONNECTED));
+        EXPECT_EQ(Input().initializeCalls, 2);
+        EXPECT_EQ(storedConnectionsFailed(), "0");
+        EXPECT_EQ(notesFor(IDT_MAIN).back().icon, PICTURES.connected);
+    } else {
+        PumpFor(1500);
+        EXPECT_EQ(GetKorvantaState(), KORVANTA_DISCONNECTED);
+        EXPECT_EQ(Input().initializeCalls, 1);
+        EXPECT_EQ(storedConnectionsFailed(), "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Setting, ReconnectWhenPortArrives,
+                         ::testing::Values(Reconnect{"1", true}, Reconnect{"0", false}));
 
 TEST_F(MainWindow, DisconnectGraysTheItemUntilTheWorkerEndedAndConnectsAgain)
 {
