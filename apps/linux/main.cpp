@@ -73,16 +73,6 @@ void say(const std::string& format, const std::string& text = "")
     std::fprintf(stderr, "korvanta: %s\n", line.c_str());
 }
 
-std::string executablePath()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "";
-    path[n] = 0;
-    return path;
-}
-
 void report(const KorvantaEvent& event)
 {
     switch (event.type) {
@@ -343,7 +333,7 @@ int main(int argc, char** argv)
     }
     if (settingsFile.empty())
         settingsFile = SettingsFile_userPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    const std::string programFolder = ProgramFolder_find(executablePath().c_str());
+    const std::string programFolder = ProgramFolder_findForThisProgram();
     SettingsLinux_setFiles(settingsFile.c_str(), SETTINGS_FILE_SYSTEM_PATH);
     SettingsLinux_setProgramFolder(programFolder.c_str());
     SetCharacterTablePath((programFolder + "VkKeyScanChars.txt").c_str());

@@ -42,16 +42,6 @@ Options:
 Qt's own options (such as -platform) are taken too.
 )";
 
-std::string executablePath()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "";
-    path[n] = 0;
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,7 +86,7 @@ int main(int argc, char** argv)
     }
     if (settingsFile.empty())
         settingsFile = SettingsFile_userPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    const std::string programFolder = ProgramFolder_find(executablePath().c_str());
+    const std::string programFolder = ProgramFolder_findForThisProgram();
     SettingsLinux_setFiles(settingsFile.c_str(), SETTINGS_FILE_SYSTEM_PATH);
     SettingsLinux_setProgramFolder(programFolder.c_str());
     SetCharacterTablePath((programFolder + "VkKeyScanChars.txt").c_str());

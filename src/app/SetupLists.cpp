@@ -7,30 +7,20 @@
 #include <system_error>
 
 #include "app/Configuration.h"
+#include "core/AsciiCase.h"
 
 namespace fs = std::filesystem;
-
-static char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The order of a sorted control: by name ignoring ASCII letter case, then byte by byte.
 static bool shownBefore(const char* a, const char* b)
 {
     for (size_t i = 0;; ++i) {
-        const char x = lowered(a[i]), y = lowered(b[i]);
+        const char x = AsciiCase_lower(a[i]), y = AsciiCase_lower(b[i]);
         if (x != y)
             return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
         if (x == '\0')
             return std::strcmp(a, b) < 0;
     }
-}
-
-static bool beginsWithIgnoringCase(const char* text, const char* prefix)
-{
-    for (; *prefix; ++text, ++prefix) {
-        if (lowered(*text) != lowered(*prefix))
-            return false;
-    }
-    return true;
 }
 
 // The indexes of `list`'s entries that `keep` accepts, in the order a sorted control shows them.
@@ -119,7 +109,8 @@ int AddFiles(FileList* list, const char* folder, const char* suffix, char type)
         if (name.size() < suffixLength)
             continue;
         const std::string tail = name.substr(name.size() - suffixLength);
-        if (std::equal(tail.begin(), tail.end(), suffix, [](char a, char b) { return lowered(a) == lowered(b); }))
+        if (std::equal(tail.begin(), tail.end(), suffix,
+                       [](char a, char b) { return AsciiCase_lower(a) == AsciiCase_lower(b); }))
             names.push_back(name.substr(0, name.size() - suffixLength));
     }
     if (names.empty())
@@ -230,7 +221,7 @@ void SetupLists_open(SetupLists* setup)
     setup->portItem = -1;
     const char* port = GetActivePort();
     for (size_t item = 0; item < setup->portItems.size(); ++item) {
-        if (beginsWithIgnoringCase(FileList_getName(setup->portList, setup->portItems[item]), port)) {
+        if (AsciiCase_beginsWith(FileList_getName(setup->portList, setup->portItems[item]), port)) {
             setup->portItem = static_cast<int>(item);
             break;
         }

@@ -1,9 +1,9 @@
 #include "core/KeyNames.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 
+#include "core/AsciiCase.h"
 #include "core/KvfKeys.h"
 
 static const std::array<std::string, KVF_KEY_CODE_COUNT>& names()
@@ -31,20 +31,10 @@ const char* KeyNames_name(int code)
     return names()[code].c_str();
 }
 
-static bool sameIgnoringCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size(); ++i)
-        if (b[i] == '\0' ||
-            std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return b[i] == '\0';
-}
-
 int KeyNames_code(const char* name)
 {
     for (int code = 0; code < KVF_KEY_CODE_COUNT; ++code)
-        if (!names()[code].empty() && sameIgnoringCase(names()[code], name))
+        if (!names()[code].empty() && AsciiCase_same(names()[code], name))
             return code;
     return -1;
 }

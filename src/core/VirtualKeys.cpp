@@ -1,7 +1,8 @@
 #include "core/VirtualKeys.h"
 
+#include "core/AsciiCase.h"
+
 #include <array>
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -187,16 +188,6 @@ constexpr std::array<int16_t, 256> byCharacter = [] {
     return scan;
 }();
 
-bool sameIgnoringCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size(); ++i)
-        if (b[i] == '\0' ||
-            std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return b[i] == '\0';
-}
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -211,7 +202,7 @@ int hexDigit(char c)
 // "VK_xx" with two hexadecimal digits of either case, or -1.
 int hexName(const std::string& name)
 {
-    if (name.size() != 5 || !sameIgnoringCase(name.substr(0, 3), "VK_"))
+    if (name.size() != 5 || !AsciiCase_same(name.substr(0, 3), "VK_"))
         return -1;
     const int high = hexDigit(name[3]), low = hexDigit(name[4]);
     return high < 0 || low < 0 ? -1 : high * 16 + low;
@@ -236,10 +227,10 @@ int VirtualKeys_find(const std::string& name)
         const VirtualKeyInfo& key = byCode[code];
         if (!key.name)
             continue;
-        if (sameIgnoringCase(name, key.name))
+        if (AsciiCase_same(name, key.name))
             return code;
         for (const char* alias : key.aliases)
-            if (alias && sameIgnoringCase(name, alias))
+            if (alias && AsciiCase_same(name, alias))
                 return code;
     }
     return hexName(name);

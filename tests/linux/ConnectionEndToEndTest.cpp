@@ -7,6 +7,7 @@
 
 #include "core/ErrorCodes.h"
 #include "SimulatorProcess.h"
+#include "fakes/HelloRules.h"
 #include "fakes/RecordedText.h"
 #include "fakes/TestFiles.h"
 #include "input/KorvantaToKeyboard.h"
@@ -14,31 +15,8 @@
 #include "core/TypedText.h"
 #include "platform/KeyOutput.h"
 #include "platform/recording/RecordingKeyOutput.h"
-#include "rules/source/KvfWriter.h"
 
 namespace {
-
-// "hello" on L1 M1 R1, "." on R2, Control held by F2.
-std::string ruleFile()
-{
-    KvfSymbolRuleRecord ctrl;
-    ctrl.function = 0x0002;
-    ctrl.type = 1;
-    ctrl.length = -1;
-    ctrl.keys = {{0x11, 0x01}};
-    KvfFileRecords file;
-    file.components = {
-        {"symbols", {}, {}, {ctrl}},
-        {"structure", {}, {{{"leftmiddlerightWord"}}, {{"left-L", "middle-M", "right-R"}}}, {}},
-        {"leftmiddlerightWord", {{0x0001, 0x0001, 0x0001, "hello"}}, {}, {}},
-        {"left-L", {{0, 0, 0, ""}}, {}, {}},
-        {"middle-M", {{0, 0, 0, ""}}, {}, {}},
-        {"right-R", {{0, 0, 0x0002, "."}}, {}, {}},
-    };
-    const std::string path = TestFiles_path("connection.kvf");
-    KvfWriter_saveFile(file, path.c_str());
-    return path;
-}
 
 std::string typed() { return RecordedText_typed(); }
 std::vector<int> keysLeftDown() { return RecordedText_keysLeftDown(); }
@@ -46,7 +24,7 @@ std::vector<int> keysLeftDown() { return RecordedText_keysLeftDown(); }
 class Connection : public ::testing::Test {
 protected:
     SimulatorProcess sim;
-    std::string rules = ruleFile();
+    std::string rules = HelloRules_write("connection.kvf");
     std::string chars;
 
     void SetUp() override

@@ -6,11 +6,11 @@
 
 #include "core/ErrorCodes.h"
 #include "device/Korvanta.h"
+#include "fakes/HelloRules.h"
 #include "fakes/RecordedText.h"
 #include "fakes/TestFiles.h"
 #include "input/KorvantaToKeyboard.h"
 #include "platform/recording/RecordingKeyOutput.h"
-#include "rules/source/KvfWriter.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -24,23 +24,7 @@ std::string DeviceConnection_prepare()
     chars = TestFiles_write("wine-connection-chars.txt", printable);
     SetCharacterTablePath(chars.c_str());
 
-    KvfSymbolRuleRecord ctrl;
-    ctrl.function = 0x0002;
-    ctrl.type = 1;
-    ctrl.length = -1;
-    ctrl.keys = {{0x11, 0x01}};
-    KvfFileRecords file;
-    file.components = {
-        {"symbols", {}, {}, {ctrl}},
-        {"structure", {}, {{{"leftmiddlerightWord"}}, {{"left-L", "middle-M", "right-R"}}}, {}},
-        {"leftmiddlerightWord", {{0x0001, 0x0001, 0x0001, "hello"}}, {}, {}},
-        {"left-L", {{0, 0, 0, ""}}, {}, {}},
-        {"middle-M", {{0, 0, 0, ""}}, {}, {}},
-        {"right-R", {{0, 0, 0x0002, "."}}, {}, {}},
-    };
-    const std::string path = TestFiles_path("wine-connection.kvf");
-    KvfWriter_saveFile(file, path.c_str());
-    return path;
+    return HelloRules_write("wine-connection.kvf");
 }
 
 int DeviceConnection_connect(const char* port, const std::string& rules)

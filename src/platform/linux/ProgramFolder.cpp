@@ -1,7 +1,10 @@
 #include "platform/linux/ProgramFolder.h"
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -22,4 +25,14 @@ std::string ProgramFolder_find(const char* executablePath)
         }
     }
     return std::string();
+}
+
+std::string ProgramFolder_findForThisProgram()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "";
+    path[n] = 0;
+    return ProgramFolder_find(path);
 }

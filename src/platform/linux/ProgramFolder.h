@@ -16,3 +16,6 @@
 // The data folder for the executable at `executablePath`, ending in a path separator; empty
 // when neither place is a folder.
 std::string ProgramFolder_find(const char* executablePath);
+
+// The data folder of the running program (its executable as the system names it).
+std::string ProgramFolder_findForThisProgram();
