@@ -42,7 +42,7 @@ const char* const HELP = R"(Usage: kvfc compile SOURCE -o FILE
                are chords of key names (L1 M2, or L1+M2), "press KEYS", "release KEYS",
                "end" and "bytes HH...", with '#' comments; "pause N" sends nothing.
 
-The rule source format is described in the manual page rules.md.
+The rule source format is described in the user's manual, chapter "Writing rules".
 Exit status: 0 on success, 1 when a source, file or rule set has an error, 2 for a bad
 command line.
 )";
