@@ -33,7 +33,8 @@ void WakeUp_controllerEvent(void* context)
     const WakeUp* wake = static_cast<const WakeUp*>(context);
     const uint64_t one = 1;
     // A full counter (never in practice) still wakes the main thread; nothing to do about it.
-    (void)write(wake->events, &one, sizeof one);
+    const ssize_t written = write(wake->events, &one, sizeof one);
+    (void)written;
 }
 
 WakeReasons WakeUp_wait(WakeUp& wake, int portFd, long long timeoutMilliseconds)
@@ -46,8 +47,11 @@ WakeReasons WakeUp_wait(WakeUp& wake, int portFd, long long timeoutMilliseconds)
         return reasons; // EINTR: the caller looks again
     reasons.port = portFd >= 0 && (ready[2].revents & POLLIN);
     if (ready[0].revents & POLLIN) {
+        // Reading empties the counter; however many wake-ups came, the queue is drained once,
+        // and it is drained even if the read failed (another read comes at the next wake-up).
         uint64_t count = 0;
-        (void)read(wake.events, &count, sizeof count);
+        const ssize_t got = read(wake.events, &count, sizeof count);
+        (void)got;
         reasons.events = true;
     }
     if (ready[1].revents & POLLIN) {
