@@ -47,14 +47,21 @@ main_icon_xy() {
   xwininfo -root -tree | grep '"korvanta-tray": ("korvanta-tray"' | sort |
     awk '{ split($NF, p, "+"); print p[2] + 11, p[3] + 11; exit }'
 }
+visible_windows() { xdotool search --onlyvisible --class korvanta-tray 2>/dev/null | wc -l; }
 # Opens the menu with a click on the main icon and chooses an item counted from the end:
 # 1 is Exit, 2 the connect item.
 choose_from_end() {
   local xy
   xy=$(main_icon_xy)
   [ -n "$xy" ] || fail "no main icon in the tray"
+  # The menu is one more visible window of the program; keys go to it only once it is shown,
+  # which on a busy machine can take a while.
+  local before
+  before=$(visible_windows)
   xdotool mousemove $xy click 1
-  sleep 0.5
+  for _ in $(seq 100); do [ "$(visible_windows)" -gt "$before" ] && break; sleep 0.1; done
+  [ "$(visible_windows)" -gt "$before" ] || fail "the menu did not open"
+  sleep 0.2
   for _ in $(seq "$1"); do xdotool key Up; done
   xdotool key Return
 }
