@@ -159,7 +159,10 @@ void Tray_showEvent(Tray* tray, const KorvantaEvent& event)
         report(tray, "locks: " + GetLockText(event.lockFlags));
     if (event.type == KORVANTA_EVENT_ERROR || event.type == KORVANTA_EVENT_SETTINGS_MISSING) {
         report(tray, event.title + ": " + event.text);
-        showError(event.title, event.text);
+        // The attempts made while waiting for the keyboard fail quietly: the tip says that it
+        // waits, and the error that began the waiting was shown.
+        if (!event.automaticAttempt)
+            showError(event.title, event.text);
     }
     Tray_update(tray);
 }

@@ -88,7 +88,12 @@ void showEvent(const KorvantaEvent& event)
         TrayLock(mainWindow, 0);
         break;
     case KORVANTA_EVENT_LOCK_CHANGED: TrayLock(mainWindow, event.lockFlags); break;
-    case KORVANTA_EVENT_ERROR: ShowKorvantaError(event.text.c_str(), event.param); break;
+    case KORVANTA_EVENT_ERROR:
+        // The attempts made while waiting for the keyboard fail quietly: the tip says that it
+        // waits, and the error that began the waiting was shown.
+        if (!event.automaticAttempt)
+            ShowKorvantaError(event.text.c_str(), event.param);
+        break;
     case KORVANTA_EVENT_SETTINGS_MISSING: showBox(event.text.c_str(), event.title.c_str()); break;
     default: break;
     }

@@ -299,6 +299,8 @@ int TakeKorvantaEvent(KorvantaEvent* event, int waitMilliseconds)
         s.events.pop_front();
     }
     event->previousLockFlags = event->lockFlags = lockState;
+    // While an attempt made by the waiting runs, the waiting goes on (a success ends it).
+    event->automaticAttempt = event->type == KORVANTA_EVENT_ERROR && reconnectWait.waiting ? 1 : 0;
     switch (event->type) {
     case KORVANTA_EVENT_CONNECTED:
         SetConnectionsFailed(0);

@@ -91,6 +91,12 @@ struct KorvantaEvent {
     std::string text;
     // For SETTINGS_MISSING: the setting's name (Configuration.h).
     std::string setting;
+    // For ERROR: 1 when the error is that of an attempt the program made by itself while
+    // waiting for the keyboard (ReconnectWhenPresent). Such an attempt fails again and again
+    // while a device that does not answer is plugged in, so a front end that shows errors in
+    // boxes shows only the waiting (its tip) for these; the error that began the waiting
+    // was shown.
+    int automaticAttempt = 0;
 };
 
 // The chord input's three calls, as the worker makes them. A null member stands for the

@@ -665,7 +665,8 @@ protected:
         ASSERT_EQ(ReconnectWhenPresent(1), 1);
         ASSERT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
         EXPECT_EQ(IsWaitingForKeyboard(), 0);
-        next(KORVANTA_EVENT_ERROR);
+        // Said as such, so that a front end need not show a box for every try.
+        EXPECT_EQ(next(KORVANTA_EVENT_ERROR).automaticAttempt, 1);
         EXPECT_EQ(next(KORVANTA_EVENT_DISCONNECTED).param, 1);
         EXPECT_EQ(IsWaitingForKeyboard(), 1);
     }
@@ -710,7 +711,7 @@ TEST_F(KorvantaControllerReconnect, FailedAttemptsBackOffAndASuccessResetsTheCou
 {
     chord::answerInitialize(ERROR_DEVICE_NO_REPLY);
     StartController();
-    next(KORVANTA_EVENT_ERROR);
+    EXPECT_EQ(next(KORVANTA_EVENT_ERROR).automaticAttempt, 0); // the one that begins the waiting
     next(KORVANTA_EVENT_DISCONNECTED);
     EXPECT_EQ(GetConnectionsFailed(), 1);
     EXPECT_EQ(IsWaitingForKeyboard(), 1);
@@ -765,7 +766,7 @@ TEST_F(KorvantaControllerReconnect, TheUsersDisconnectOrConnectEndsTheWaiting)
     // The user connects: an attempt at once; its failure waits afresh from the first step.
     ToggleConnection();
     EXPECT_EQ(GetKorvantaState(), KORVANTA_CONNECTING);
-    next(KORVANTA_EVENT_ERROR);
+    EXPECT_EQ(next(KORVANTA_EVENT_ERROR).automaticAttempt, 0);
     next(KORVANTA_EVENT_DISCONNECTED);
     EXPECT_EQ(IsWaitingForKeyboard(), 1);
     EXPECT_EQ(GetReconnectDelay(), 1000);

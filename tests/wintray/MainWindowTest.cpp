@@ -33,6 +33,7 @@ void writeSettings(int connectionsFailed)
     TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_BOOSTER_FOLDER, "C:\\boosters");
     TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_ACTIVE_PORT, "COM7");
     TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_ACTIVE_FILES, "lenglish;sstandard");
+    TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_RECONNECT_WHEN_PRESENT, "0"); // off, as by default
 }
 
 std::string storedConnectionsFailed()
@@ -303,6 +304,28 @@ TEST_P(ReconnectWhenPortArrives, OnlyWithTheSettingOn)
         EXPECT_EQ(Input().initializeCalls, 1);
         EXPECT_EQ(storedConnectionsFailed(), "1");
     }
+}
+
+// A port that is there with a device that does not answer: the program tries again after
+// its back-off, and those tries fail without a box each.
+TEST_F(MainWindow, AttemptsWhileWaitingForTheKeyboardFailWithoutABox)
+{
+    Input().initializeResult = 101;
+    writeSettings(0);
+    TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_ACTIVE_PORT, KORVANTA_USB_PORT); // always listed
+    TestRegistry_setText(REGISTRY_SETTINGS_KEY, SETTING_RECONNECT_WHEN_PRESENT, "1");
+    ASSERT_TRUE(ReadConfiguration());
+    window = CreateMainWindow(instance, FakeChordInputCalls());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return Input().initializeCalls == 2 && GetKorvantaState() == KORVANTA_DISCONNECTED; }));
+    EXPECT_EQ(Record().boxes.size(), 1u); // the first attempt's only
+    EXPECT_EQ(notesFor(IDT_MAIN).back().tip, "Korvanta NOT connected, waiting for the keyboard");
+
+    Input().initializeResult = 0;
+    ASSERT_TRUE(waitForState(KORVANTA_CONNECTED)); // after the second back-off, 2 s
+    EXPECT_EQ(Input().initializeCalls, 3);
+    EXPECT_EQ(Record().boxes.size(), 1u);
+    EXPECT_EQ(storedConnectionsFailed(), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Setting, ReconnectWhenPortArrives,
