@@ -10,14 +10,8 @@
 set -euo pipefail
 setup=$1 check=$2 work=$3 version=$4 manual=$5 samples=$6 table=$7
 
-export WINEPREFIX="$work/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-command -v wine64 >/dev/null 2>&1 && wine=$(command -v wine64)
-wineserver=/usr/lib/wine/wineserver
+source "$(dirname "$0")/../win32/wine-environment.sh" "$work/wineprefix"
 
-xvfb_pid=""
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
@@ -25,16 +19,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The program makes windows: an X server of our own on a free display for Wine.
-numberFile="$work/xvfb-display.txt"
-: >"$numberFile"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$numberFile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$numberFile" ] && break
-  sleep 0.1
-done
-[ -s "$numberFile" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$numberFile")"
+startXvfb "$work/xvfb-display.txt" 640x480x24
 
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }

@@ -8,12 +8,7 @@
 set -euo pipefail
 mode=$1 exe=$2 work=$3 sim=${4:-}
 
-export WINEPREFIX="$work/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-command -v wine64 >/dev/null 2>&1 && wine=$(command -v wine64)
-wineserver=/usr/lib/wine/wineserver
+source "$(dirname "$0")/wine-environment.sh" "$work/wineprefix"
 port=COM7
 sim_pid=""
 watcher_pid=""

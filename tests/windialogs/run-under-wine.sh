@@ -7,13 +7,7 @@ set -euo pipefail
 exe=$1 work=$(cd "$2" && pwd)
 shift 2
 
-export WINEPREFIX="$work/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-command -v wine64 >/dev/null 2>&1 && wine=$(command -v wine64)
-wineserver=/usr/lib/wine/wineserver
-xvfb_pid=""
+source "$(dirname "$0")/../win32/wine-environment.sh" "$work/wineprefix"
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
@@ -25,16 +19,7 @@ trap cleanup EXIT
 if [ -n "${KORVANTA_TEST_DISPLAY:-}" ]; then
   export DISPLAY=$KORVANTA_TEST_DISPLAY
 else
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$number_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$number_file" ] && break
-    sleep 0.1
-  done
-  [ -s "$number_file" ] || { echo "Xvfb did not start" >&2; rm -f "$number_file"; exit 1; }
-  export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
-  rm -f "$number_file"
+  startXvfb "$work/xvfb-display"
 fi
 
 mkdir -p "$WINEPREFIX"

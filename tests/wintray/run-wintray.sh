@@ -12,13 +12,8 @@ set -euo pipefail
 mode=$1 prefix=$2 work=$3
 shift 3
 
-export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-command -v wine64 >/dev/null 2>&1 && wine=$(command -v wine64)
-wineserver=/usr/lib/wine/wineserver
-xvfb_pid="" sim_pid="" desktop_pid="" sink_pid="" korvanta_pid=""
+source "$(dirname "$0")/../win32/wine-environment.sh" "$prefix"
+sim_pid="" desktop_pid="" sink_pid="" korvanta_pid=""
 
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
@@ -30,13 +25,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work" "$WINEPREFIX"
-display_file="$work/xvfb-display"
-: >"$display_file"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-[ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
+startXvfb "$work/xvfb-display"
 
 "$wineserver" -p 2>>"$work/wineserver.log"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
