@@ -34,25 +34,10 @@ std::vector<std::string> shown(const std::vector<int>& items, const FileList* li
     return out;
 }
 
-std::string freshFolder(const std::string& name)
-{
-    const std::string folder = TestFiles_path(name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-void makeFiles(const std::string& folder, const std::vector<std::string>& names)
-{
-    fs::create_directories(folder);
-    for (const std::string& name : names)
-        std::ofstream(folder + sep + name) << "x";
-}
-
 TEST(AddFiles, ListsTheFolderEntriesWithTheSuffixWithoutIt)
 {
-    const std::string folder = freshFolder("addfiles");
-    makeFiles(folder, {"Deutsch.kvf", "english.KVF", "old.kvf.bak", "notes.txt", "kvf", ".kvf"});
+    const std::string folder = TestFiles_freshFolder("addfiles");
+    TestFiles_makeFiles(folder, {"Deutsch.kvf", "english.KVF", "old.kvf.bak", "notes.txt", "kvf", ".kvf"});
     fs::create_directories(folder + sep + "Folder.kvf");
     FileList* list = FileList_create();
     FileList_addFile(list, "before", 'x');
@@ -63,8 +48,8 @@ TEST(AddFiles, ListsTheFolderEntriesWithTheSuffixWithoutIt)
 
 TEST(AddFiles, LeavesTheListAloneWhenNothingMatches)
 {
-    const std::string folder = freshFolder("addnothing");
-    makeFiles(folder, {"a.bst"});
+    const std::string folder = TestFiles_freshFolder("addnothing");
+    TestFiles_makeFiles(folder, {"a.bst"});
     const std::string cases[] = {folder, folder + sep + "missing", "", folder + sep + "a.bst"};
     for (const std::string& f : cases) {
         FileList* list = FileList_create();
@@ -106,12 +91,13 @@ protected:
 
     void SetUp() override
     {
-        root = freshFolder(std::string("setup-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        makeFiles(root + sep + "language", {"Deutsch.kvf", "English.kvf", "francais.kvf"});
-        makeFiles(root + sep + "symbols", {"Zahlen.kvf", "math.kvf"});
+        root = TestFiles_freshFolder(std::string("setup-") +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        TestFiles_makeFiles(root + sep + "language", {"Deutsch.kvf", "English.kvf", "francais.kvf"});
+        TestFiles_makeFiles(root + sep + "symbols", {"Zahlen.kvf", "math.kvf"});
         boosters = root + sep + "boosters";
-        makeFiles(boosters, {"E.bst", "C.bst", "D.bst"});
-        makeFiles(root + sep + "other", {"C.bst", "F.bst"});
+        TestFiles_makeFiles(boosters, {"E.bst", "C.bst", "D.bst"});
+        TestFiles_makeFiles(root + sep + "other", {"C.bst", "F.bst"});
         FakeSettings_reset();
         FakeSettings_setProgramFolder(root + sep);
         FakeSettings_set("KeyboardEventDelay", "10");
@@ -211,7 +197,7 @@ TEST_F(SetupListsTest, SelectingABoosterPutsItFirst)
 // read back as two entries.
 TEST_F(SetupListsTest, ABoosterWithTheListSeparatorInItsNameCannotBeSelectedAndSaysWhy)
 {
-    makeFiles(boosters, {"Mine;lEvil.bst"});
+    TestFiles_makeFiles(boosters, {"Mine;lEvil.bst"});
     open();
     SetupLists_markSelectable(setup, itemNamed(setup->selectableItems, setup->boosterList, "Mine;lEvil"));
     EXPECT_EQ(setup->selectEnabled, 0);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -53,4 +54,19 @@ std::string TestFiles_write(const std::string& name, const std::vector<unsigned 
 std::string TestFiles_write(const std::string& name, const std::string& text)
 {
     return TestFiles_write(name, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::string TestFiles_freshFolder(const std::string& name)
+{
+    const std::string folder = TestFiles_path(name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void TestFiles_makeFiles(const std::string& folder, const std::vector<std::string>& names)
+{
+    fs::create_directories(folder);
+    for (const std::string& name : names)
+        std::ofstream(fs::path(folder) / name) << "x";
 }

@@ -6,23 +6,8 @@
 set -u
 korvanta_bin=$1 sim_bin=$2 chords=$3 expected_file=$4
 work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config
-sim_pid="" main_pid=""
-cleanup() {
-  [ -n "$main_pid" ] && kill -KILL "$main_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill -KILL "$sim_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*"; echo "--- korvanta said:"; cat "$work/err" 2>/dev/null; exit 1; }
+source "$(dirname "$0")/harness.sh"
 korvanta() { "$korvanta_bin" "$@"; }
-
-# Waits up to 15 s for a file to contain a text.
-wait_for() {
-  for _ in $(seq 150); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  fail "waited for '$2' in $(basename "$1")"
-}
 start_sim() {
   "$sim_bin" "$chords" >"$work/sim.out" 2>/dev/null &
   sim_pid=$!

@@ -7,24 +7,9 @@
 set -u
 korvanta_bin=$1 sim_bin=$2 chords=$3 expected_file=$4
 work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config
 link=$work/dev/korvanta-port
-sim_pid="" main_pid=""
-cleanup() {
-  [ -n "$main_pid" ] && kill -KILL "$main_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill -KILL "$sim_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*"; echo "--- korvanta said:"; cat "$work/err" 2>/dev/null; exit 1; }
+source "$(dirname "$0")/harness.sh"
 korvanta() { "$korvanta_bin" "$@"; }
-
-# Waits up to 15 s for a file to contain a text.
-wait_for() {
-  for _ in $(seq 150); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  fail "waited for '$2' in $(basename "$1")"
-}
 # How often a text is in a file.
 count() { grep -cF -- "$2" "$1" 2>/dev/null; }
 # A new device on a new pseudo-terminal; the link is made separately.

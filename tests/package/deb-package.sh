@@ -8,20 +8,7 @@ set -u
 deb=$(realpath "$1") chords=$(realpath "$2") expected_file=$(realpath "$3")
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvanta package.XXXXXX")
 root=$work/root
-export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config
-sim_pid="" main_pid=""
-cleanup() {
-  [ -n "$main_pid" ] && kill -KILL "$main_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill -KILL "$sim_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*"; [ -s "$work/err" ] && { echo "--- korvanta said:"; cat "$work/err"; }; exit 1; }
-wait_for() {
-  for _ in $(seq 150); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  fail "waited for '$2' in $(basename "$1")"
-}
+source "$(dirname "$0")/../frontend/harness.sh"
 
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 

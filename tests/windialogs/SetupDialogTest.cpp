@@ -23,21 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string freshFolder(const std::string& name)
-{
-    const std::string folder = TestFiles_path(name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-void makeFiles(const std::string& folder, const std::vector<std::string>& names)
-{
-    fs::create_directories(folder);
-    for (const std::string& name : names)
-        std::ofstream(folder + "\\" + name) << "x";
-}
-
 class SetupDialog : public ::testing::Test {
 protected:
     std::string program; // the program folder, with its language and symbols folders
@@ -49,11 +34,11 @@ protected:
     {
         RecordingDialogShell_reset();
         FakeSettings_reset();
-        program = freshFolder("program") + "\\";
-        makeFiles(program + "language", {"A.kvf", "Z.kvf"});
-        makeFiles(program + "symbols", {"B.kvf", "Y.kvf"});
-        boosters = freshFolder("boosters");
-        makeFiles(boosters, {"C.bst", "D.bst", "E.bst"});
+        program = TestFiles_freshFolder("program") + "\\";
+        TestFiles_makeFiles(program + "language", {"A.kvf", "Z.kvf"});
+        TestFiles_makeFiles(program + "symbols", {"B.kvf", "Y.kvf"});
+        boosters = TestFiles_freshFolder("boosters");
+        TestFiles_makeFiles(boosters, {"C.bst", "D.bst", "E.bst"});
         FakeSettings_setProgramFolder(program);
         FakeSettings_set(SETTING_KEYBOARD_EVENT_DELAY, "0");
         FakeSettings_set(SETTING_CONNECTIONS_FAILED, "0");
@@ -237,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, MovedSliders,
 TEST_F(SetupDialog, ShowsTheActiveFilesInLoadOrderAndTheOtherBoostersSorted)
 {
     FakeSettings_set(SETTING_ACTIVE_FILES, "lA;sB;bC");
-    makeFiles(boosters, {"ab.bst", "a-c.bst", "Bb.bst"});
+    TestFiles_makeFiles(boosters, {"ab.bst", "a-c.bst", "Bb.bst"});
     open();
     EXPECT_EQ(listed(IDC_SELECTED), (Texts{"A", "B", "C"}));
     for (int i = 0; i < 3; ++i)
@@ -269,7 +254,7 @@ TEST_F(SetupDialog, DropsActiveFilesWhoseFileHasGoneWithoutStoringIt)
 // box gives its items (names that sort differently by bytes and by words among them).
 TEST_F(SetupDialog, SelectPutsTheMarkedBoosterFirst)
 {
-    makeFiles(boosters, {"ab.bst", "a-c.bst"});
+    TestFiles_makeFiles(boosters, {"ab.bst", "a-c.bst"});
     for (const std::string booster : {"D", "E", "ab", "a-c"}) {
         SCOPED_TRACE(booster);
         open();
@@ -390,8 +375,8 @@ TEST_F(SetupDialog, SymbolsChoiceReplacesTheSymbolsAtTheirPlace)
 
 TEST_F(SetupDialog, RefreshReadsTheTypedFolderAndCancelKeepsTheStoredList)
 {
-    const std::string other = freshFolder("other boosters");
-    makeFiles(other, {"D.bst", "F.bst"});
+    const std::string other = TestFiles_freshFolder("other boosters");
+    TestFiles_makeFiles(other, {"D.bst", "F.bst"});
     open();
     setFolderText(other);
     click(IDC_REFRESH);
@@ -407,8 +392,8 @@ TEST_F(SetupDialog, RefreshReadsTheTypedFolderAndCancelKeepsTheStoredList)
 
 TEST_F(SetupDialog, BrowseOpensThePickerAtTheFolderAndRefreshesWithTheChoice)
 {
-    const std::string other = freshFolder("picked");
-    makeFiles(other, {"F.bst"});
+    const std::string other = TestFiles_freshFolder("picked");
+    TestFiles_makeFiles(other, {"F.bst"});
     open();
     RecordingDialogShell_choose(other);
     click(IDC_BROWSE);
@@ -479,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TooLongFolder, ::testing::Values(254, 260, 100
 
 TEST_F(SetupDialog, SelectOfABoosterNamedWithASemicolonSaysWhyItIsRefused)
 {
-    makeFiles(boosters, {"x;y.bst"});
+    TestFiles_makeFiles(boosters, {"x;y.bst"});
     open();
     mark(IDC_SELECTABLE, "x;y");
     EXPECT_TRUE(enabled(IDC_SELECT)); // clickable, so that the click can explain

@@ -24,15 +24,6 @@ std::string contentsOf(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// A fresh folder of its own for each test, so leftover files can be seen.
-std::string freshFolder(const std::string& name)
-{
-    const std::string folder = TestFiles_path(name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 std::string readValue(const std::string& file, const char* name)
 {
     std::string value = "<unchanged>";
@@ -106,7 +97,7 @@ TEST(SettingsFile, ReportsWhatIsMissingWithoutChangingTheValue)
 
 TEST(SettingsFile, WriteReplacesTheValueAndKeepsEveryOtherLine)
 {
-    const std::string folder = freshFolder("replace");
+    const std::string folder = TestFiles_freshFolder("replace");
     const std::string before = "; kept comment\n"
                                "[Keyboard]\n"
                                "Unknown=stays\n"
@@ -180,7 +171,7 @@ TEST(SettingsFile, WriteRefusesWhatWouldNotReadBackAndLeavesTheFileAlone)
 
 TEST(SettingsFile, WriteNeverCreatesTheSettings)
 {
-    const std::string folder = freshFolder("nocreate");
+    const std::string folder = TestFiles_freshFolder("nocreate");
     const std::string absent = folder + "/k.ini";
     EXPECT_EQ(SettingsFile_write(absent.c_str(), "ActivePort", "COM1"), 0);
     EXPECT_FALSE(fs::exists(absent));
@@ -192,7 +183,7 @@ TEST(SettingsFile, WriteNeverCreatesTheSettings)
 
 TEST(SettingsFile, WriteInitialMakesTheFileAndItsFoldersButNeverOverwrites)
 {
-    const std::string folder = freshFolder("initial");
+    const std::string folder = TestFiles_freshFolder("initial");
     const std::string file = folder + "/config/korvanta/korvanta.ini";
     const SettingsValue values[] = {
         {"KeyboardEventDelay", "10"}, {"ConnectionsFailed", "0"},     {"RepeatRateDelay", "106"},
@@ -240,7 +231,7 @@ TEST(SettingsFile, UserPathFollowsTheXdgConfigFolder)
 
 TEST(SettingsFile, TheUsersFileComesBeforeTheSystemWideOne)
 {
-    const std::string folder = freshFolder("choose");
+    const std::string folder = TestFiles_freshFolder("choose");
     const std::string user = TestFiles_write("choose/user.ini", "[Keyboard]\nActivePort=user\n");
     const std::string system = TestFiles_write("choose/system.ini", "[Keyboard]\nActivePort=system\n");
     const std::string userWithout = TestFiles_write("choose/userWithout.ini", "; nothing yet\n");
@@ -254,7 +245,7 @@ TEST(SettingsFile, TheUsersFileComesBeforeTheSystemWideOne)
 
 TEST(SettingsFile, AUsersFirstChangeStartsFromTheSystemWideSettings)
 {
-    const std::string folder = freshFolder("layered");
+    const std::string folder = TestFiles_freshFolder("layered");
     const std::string system = TestFiles_write("layered/system.ini", typical);
     const std::string user = folder + "/home/.config/korvanta/korvanta.ini";
     ASSERT_EQ(SettingsFile_writeLayered(user.c_str(), system.c_str(), "ConnectionsFailed", "1"), 1);
@@ -269,7 +260,7 @@ TEST(SettingsFile, AUsersFirstChangeStartsFromTheSystemWideSettings)
 
 TEST(SettingsFile, LayeredWritesCreateNothingWithoutSettingsSomewhere)
 {
-    const std::string folder = freshFolder("layeredNone");
+    const std::string folder = TestFiles_freshFolder("layeredNone");
     const std::string user = folder + "/user/korvanta.ini";
     const std::string system = folder + "/system.ini";
     EXPECT_EQ(SettingsFile_writeLayered(user.c_str(), system.c_str(), "ActivePort", "COM1"), 0);
@@ -284,7 +275,7 @@ TEST(SettingsFile, LayeredWritesCreateNothingWithoutSettingsSomewhere)
 #ifndef _WIN32
 TEST(SettingsFile, ARewrittenFileKeepsItsPermissionsAndItsLink)
 {
-    const std::string folder = freshFolder("perms");
+    const std::string folder = TestFiles_freshFolder("perms");
     const std::string target = TestFiles_write("perms/real.ini", typical);
     const std::string link = folder + "/link.ini";
     fs::create_symlink("real.ini", link);
@@ -300,7 +291,7 @@ TEST(SettingsFile, ARewrittenFileKeepsItsPermissionsAndItsLink)
 // one whole version, never a file caught half-written.
 TEST(SettingsFile, AReaderNeverSeesAHalfWrittenFile)
 {
-    freshFolder("race");
+    TestFiles_freshFolder("race");
     const std::string file = TestFiles_write("race/k.ini", "[Keyboard]\nActiveFiles=" + std::string(4000, 'a') + "\n");
     auto version = [](int k) { return std::string(4000 + 37 * (k % 5), static_cast<char>('a' + k % 26)); };
     std::atomic<bool> writing{true};
@@ -340,7 +331,7 @@ TEST(SettingsFile, AReaderNeverSeesAHalfWrittenFile)
 // lost by a writer that read the file before another's rename and wrote back the old values.
 TEST(SettingsFile, ChangesMadeAtTheSameTimeAreAllKept)
 {
-    freshFolder("together");
+    TestFiles_freshFolder("together");
     const std::string file = TestFiles_write("together/k.ini", typical);
     constexpr int writers = 6, rounds = 15;
     std::vector<std::thread> threads;
@@ -364,7 +355,7 @@ TEST(SettingsFile, ChangesMadeAtTheSameTimeAreAllKept)
 // behind; the next change removes it, and nothing else.
 TEST(SettingsFile, TheNextChangeRemovesTemporaryFilesThatAKilledWriterLeft)
 {
-    const std::string folder = freshFolder("stale");
+    const std::string folder = TestFiles_freshFolder("stale");
     const std::string file = TestFiles_write("stale/korvanta.ini", typical);
     const std::vector<std::string> ours = {"korvanta.ini.~123", "korvanta.ini.~4294967295"};
     const std::vector<std::string> others = {"korvanta.ini.~", "korvanta.ini.~12a", "other.ini.~1", "korvanta.ini.bak"};
@@ -382,7 +373,7 @@ TEST(SettingsFile, TheNextChangeRemovesTemporaryFilesThatAKilledWriterLeft)
 
 TEST(SettingsFile, AProblemNamesWhyTheFileDoesNotHoldTheSettings)
 {
-    const std::string folder = freshFolder("problem");
+    const std::string folder = TestFiles_freshFolder("problem");
     const std::string good = TestFiles_write("problem/good.ini", typical);
     const std::string noSection = TestFiles_write("problem/nosection.ini", std::string("Port=1\n"));
     fs::create_directories(folder + "/folder.ini");
